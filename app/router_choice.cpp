@@ -5,7 +5,7 @@
 RouterChoice::RouterChoice(const QByteArray& simulate, MillisecondClock& clock)
 {
     if (simulate == "routes" || simulate == "update") {
-        simulated = std::make_unique<SimRouter>(simulate == "routes" ? SimRouter::Mode::Routes : SimRouter::Mode::Update);
+        simulated = std::make_unique<SimRouter>(simulate == "routes" ? RouterMode::Routes : RouterMode::Update);
         // Like a real router, it is gone from USB for a while after an update.
         simulated->clock = &clock;
         simulated->restartMilliseconds = kSimulatedRestartMilliseconds;

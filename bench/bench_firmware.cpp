@@ -120,7 +120,7 @@ public:
 void reportUpdateTicks()
 {
     QTemporaryDir folder;
-    SimRouter router(SimRouter::Mode::Update);
+    SimRouter router(RouterMode::Update);
     SimBackend backend(router);
     FakeClock clock;
     NullView view;

@@ -22,6 +22,7 @@ namespace {
 struct Program {
     Program()
     {
+        router.unplug();  // the grids alone are measured
         options.backend = &backend;
         options.clock = &clock;
         options.dialogs = &dialogs;
@@ -34,7 +35,7 @@ struct Program {
         QApplication::processEvents();
     }
     QTemporaryDir home;
-    SimRouter router{SimRouter::Mode::Absent};
+    SimRouter router;
     SimBackend backend{router};
     SteadyClock clock;
     SilentDialogs dialogs;

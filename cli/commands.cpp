@@ -12,7 +12,6 @@
 #include "text/texts.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -63,9 +62,11 @@ bool readConfiguration(const QString& path, ConfigImage& image, std::FILE* err, 
 }
 
 // Why a firmware file was refused, for a terminal.
-QString refusal(const QString& path, const FirmwareCheck& check, bool signatureOk)
+QString refusal(const QString& path, const FirmwareCheck& check)
 {
-    if (!signatureOk)
+    if (check.problem == FirmwareProblem::Unreadable)
+        return QStringLiteral("qorvctl: cannot read %1\n").arg(path);
+    if (check.problem == FirmwareProblem::Signature)
         return QStringLiteral("qorvctl: %1 is not a valid firmware for QORV (its first line must begin with \"%2\")\n")
             .arg(path, QString::fromLatin1(kFirmwareSignature));
     return QStringLiteral("qorvctl: %1 is not a valid firmware for QORV. %2\n")
@@ -167,47 +168,49 @@ private:
     std::FILE* stream_;
 };
 
-enum class RouterMode { Absent, Routes, Update, Silent };
-
 QString versionText(const RouterStatus& status)
 {
     return QStringLiteral("%1.%2").arg(status.firmwareMajor).arg(status.firmwareMinor, 2, 10, QLatin1Char('0'));
 }
 
+// What asking the router found: whether it could be opened, and which of its
+// programs answered (Unknown: none did).
+struct Probe {
+    bool opened = false;
+    RouterMode mode = RouterMode::Unknown;
+};
+
 // Opens the router and asks which firmware answers, as the window's connect button does.
-RouterMode probe(Session& session, ConsoleView& view, const RouterAccess& access)
+Probe probe(Session& session, ConsoleView& view, const RouterAccess& access)
 {
-    if (!session.ConnectDevice())
-        return RouterMode::Absent;
+    Probe found;
+    found.opened = session.ConnectDevice();
+    if (!found.opened)
+        return found;
     session.update().queueVersion();
     const std::uint32_t start = access.clock->now();
     while (access.clock->now() - start < kProbeMilliseconds) {
         session.tick();
-        if (view.status.mode == RouterStatus::Mode::Routes)
-            return RouterMode::Routes;
-        if (view.status.mode == RouterStatus::Mode::Update)
-            return RouterMode::Update;
-        if (view.gaveUp)
-            return RouterMode::Silent;
+        found.mode = view.status.mode;
+        if (found.mode != RouterMode::Unknown || view.gaveUp)
+            break;
         access.pause();
     }
-    return RouterMode::Silent;
+    return found;
 }
 
-int modeError(RouterMode mode, RouterMode wanted, const RouterAccess& access)
+int modeError(const Probe& found, RouterMode wanted, const RouterAccess& access)
 {
-    switch (mode) {
-    case RouterMode::Absent:
+    if (!found.opened) {
         print(access.err, QStringLiteral("qorvctl: no QORV router found (vendor 04D8, product EFF6); "
                                          "try 'qorvctl doctor'\n"));
         return kExitNoRouter;
-    case RouterMode::Silent:
+    }
+    if (found.mode == RouterMode::Unknown) {
         print(access.err, QStringLiteral("qorvctl: the router does not answer\n"));
         return kExitNoAnswer;
-    default:
-        break;
     }
-    if (mode == wanted)
+    if (found.mode == wanted)
         return kExitOk;
     print(access.err, wanted == RouterMode::Routes
                           ? QStringLiteral("qorvctl: the router runs its bootloader (update mode), not its routing firmware\n")
@@ -254,14 +257,10 @@ int diff(const QString& first, const QString& second, std::FILE* out, std::FILE*
 int hexInfo(const QString& path, bool json, std::FILE* out, std::FILE* err)
 {
     CHexManager hex;
-    if (!QFileInfo::exists(path)) {
-        print(err, QStringLiteral("qorvctl: cannot read %1\n").arg(path));
-        return kExitFile;
-    }
-    const bool signatureOk = hex.OpenHexFile(std::filesystem::path(path.toStdU16String()));
+    hex.OpenHexFile(std::filesystem::path(path.toStdU16String()));
     const FirmwareCheck check = hex.Check();
-    if (!signatureOk || !check.ok()) {
-        print(err, refusal(path, check, signatureOk));
+    if (!check.ok()) {
+        print(err, refusal(path, check));
         return kExitFile;
     }
     const ImageRange& range = check.range;
@@ -441,10 +440,7 @@ int update(const QString& path, const RouterAccess& access)
     const std::filesystem::path file(path.toStdU16String());
     c.session.chooseFirmware(&file, path);
     if (!c.view.status.fileAccepted) {
-        // The check runs only on a file whose signature is right.
-        const FirmwareCheck& check = c.session.firmwareCheck();
-        print(access.err, QFileInfo::exists(path) ? refusal(path, check, !check.ok())
-                                                  : QStringLiteral("qorvctl: cannot read %1\n").arg(path));
+        print(access.err, refusal(path, c.session.firmwareCheck()));
         return kExitFile;
     }
 
@@ -520,22 +516,18 @@ int doctor(const RouterAccess& access)
     }
 
     Connection c(access);
-    switch (probe(c.session, c.view, access)) {
-    case RouterMode::Absent:
+    const Probe found = probe(c.session, c.view, access);
+    if (!found.opened) {
         say(QStringLiteral("The router cannot be opened."));
         result = kExitNoRouter;
-        break;
-    case RouterMode::Silent:
+    } else if (found.mode == RouterMode::Unknown) {
         say(QStringLiteral("The router opens but does not answer."));
         result = kExitNoAnswer;
-        break;
-    case RouterMode::Routes:
+    } else if (found.mode == RouterMode::Routes) {
         say(QStringLiteral("The router answers in routes mode (routing firmware running)."));
-        break;
-    case RouterMode::Update:
+    } else {
         say(QStringLiteral("The router answers in update mode (bootloader running), firmware version %1.")
                 .arg(versionText(c.view.status)));
-        break;
     }
     return result;
 }

@@ -1,17 +1,17 @@
 #pragma once
 #include "firmware/update_types.h"
+#include "link/router_mode.h"
 
 #include <cstdint>
 
 // Where things stand, as the session publishes it after every change. The window
 // derives its buttons from it and a console waits on it; nobody reads log text.
 struct RouterStatus {
-    enum class Mode { Unknown, Routes, Update };
     enum class Outcome { None, Updated, VerifyFailed, Stopped };
 
     bool linkOpen = false;
     bool exchangeReady = false;    // receive and send may be used
-    Mode mode = Mode::Unknown;     // the firmware the router last said it runs
+    RouterMode mode = RouterMode::Unknown;  // the program the router last said it runs
     int firmwareMajor = 0;         // as the bootloader reported it (signed)
     int firmwareMinor = 0;
     bool fileAccepted = false;     // a firmware file that can be programmed and verified is chosen

@@ -80,7 +80,7 @@ void Session::tick()
     case SessionMode::RoutesModeSeen:
         view_.logMessage(Msg::RoutesMode);
         mode_ = SessionMode::Idle;
-        status_.mode = RouterStatus::Mode::Routes;
+        status_.mode = RouterMode::Routes;
         status_.exchangeReady = true;
         update_.routesModeSeen();
         boot_.ClearTransmit();
@@ -142,7 +142,7 @@ bool Session::needsFastTick() const
 void Session::finishUpdate()
 {
     view_.logMessage(Msg::Updated);
-    status_.mode = RouterStatus::Mode::Routes;
+    status_.mode = RouterMode::Routes;
     status_.updateRunning = false;
     status_.outcome = RouterStatus::Outcome::Updated;
     update_.routesModeSeen();
@@ -211,7 +211,7 @@ void Session::updateEvent(const UpdateEvent& event)
     switch (event.kind) {
     case Kind::Version:
         view_.logMessage(LogMessage::updateMode(event.major, event.minor));
-        status_.mode = RouterStatus::Mode::Update;
+        status_.mode = RouterMode::Update;
         status_.firmwareMajor = event.major;
         status_.firmwareMinor = event.minor;
         status_.exchangeReady = false;
@@ -221,7 +221,10 @@ void Session::updateEvent(const UpdateEvent& event)
         break;
     case Kind::FileRefused:
         view_.logMessage(LogMessage::aboutFile(Msg::HexFileRefused, firmwareName_));
-        if (!event.check.ok())
+        // That line says all there is to say of a file that is no QORV firmware at
+        // all; of one that is, the reason it cannot be programmed whole follows.
+        if (!event.check.ok() && event.check.problem != FirmwareProblem::Signature
+            && event.check.problem != FirmwareProblem::Unreadable)
             view_.logMessage(LogMessage::firmwareProblem(event.check.problem, event.check.line));
         break;
     case Kind::Erasing:
@@ -280,7 +283,7 @@ void Session::exchangeFailed(const ConfigExchange& exchange, bool sending)
         if (exchange.outcome() == ConfigExchange::Outcome::WrongAck)
             view_.logMessage(LogMessage::wrongAck(static_cast<int>(failure.acknowledged), static_cast<int>(failure.block)));
         else if (!failure.answeredAny)
-            view_.logMessage(status_.mode == RouterStatus::Mode::Routes ? Msg::QuietAfterProbe : Msg::NoConfigAnswer);
+            view_.logMessage(status_.mode == RouterMode::Routes ? Msg::QuietAfterProbe : Msg::NoConfigAnswer);
         else
             view_.logMessage(LogMessage::stoppedAnswering(sending && failure.phase == ConfigExchange::Phase::Check,
                                                           static_cast<int>(failure.bytesMoved)));

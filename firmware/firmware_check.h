@@ -22,6 +22,8 @@ enum class FirmwareProblem : int {
     Overlap,               // writes other data over a byte an earlier record wrote
     Straddles,             // runs across an edge of a flash window (or of its first 4 KiB)
     OutsideFlash,          // data where the router has no flash, but that Verify would check as boot flash
+    Signature,             // the first line does not begin with the signature: no QORV firmware at all
+    Unreadable,            // the file could not be read
 };
 
 // The range a Verify carries, and what the file holds outside it.

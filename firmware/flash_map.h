@@ -38,3 +38,12 @@ constexpr std::uint32_t flashOffsetOf(std::uint64_t address)
         ? static_cast<std::uint32_t>(address - kBootFlashBase + kBootFlashImageOffset)
         : static_cast<std::uint32_t>(address - kProgramFlashBase);
 }
+
+// Where the image build puts a data byte: the boot flash at its own offset and
+// everything else as if it were program flash, so that addresses just past the
+// program flash land on the boot flash's offsets and addresses below it wrap.
+// Whether the result lies in the picture is the caller's question.
+constexpr std::uint32_t imageOffsetOf(std::uint32_t address)
+{
+    return address >= kBootFlashBase ? address - kBootFlashBase + kBootFlashImageOffset : address - kProgramFlashBase;
+}

@@ -30,8 +30,24 @@ UpdateSequence::UpdateSequence(CBootLoader& boot, CHexManager& file, UpdateListe
 void UpdateSequence::queueVersion() { send(boot_, BootCommand::Version, kVersion); }
 void UpdateSequence::erase() { send(boot_, BootCommand::Erase, kErase); }
 void UpdateSequence::program() { send(boot_, BootCommand::Program, kProgram); }
-void UpdateSequence::verify() { send(boot_, BootCommand::Verify, kVerify); }
+void UpdateSequence::verify() { queueVerify(); }
 void UpdateSequence::jump() { send(boot_, BootCommand::Jump, kJump); }
+
+// The reply is compared with what this Verify carries: the held file's range,
+// whose CRC was computed once, when the file was read.
+void UpdateSequence::queueVerify()
+{
+    verifyAsked_ = VerifyRange{};
+    verifyKnown_ = file_.verifyRange(verifyAsked_);
+    send(boot_, BootCommand::Verify, kVerify);
+}
+
+bool UpdateSequence::ImageCrc(std::uint16_t& crc, std::uint32_t& length) const
+{
+    crc = verifyAsked_.crc;
+    length = verifyAsked_.length;
+    return verifyKnown_;
+}
 
 void UpdateSequence::report(UpdateEvent::Kind kind)
 {
@@ -43,10 +59,11 @@ void UpdateSequence::chooseFile(const std::filesystem::path* chosen)
     // A file is taken only when every record in it can be programmed and verified:
     // anything less could end in a success over flash that was never checked.
     UpdateEvent event(UpdateEvent::Kind::FileRefused);
-    const bool opened = chosen && file_.OpenHexFile(*chosen);
-    if (opened)
+    if (chosen) {
+        file_.OpenHexFile(*chosen);
         event.check = file_.Check();
-    fileAccepted_ = opened && event.check.ok();
+    }
+    fileAccepted_ = chosen && event.check.ok();
     lastCheck_ = event.check;
     if (fileAccepted_)
         event.kind = UpdateEvent::Kind::FileAccepted;
@@ -115,7 +132,7 @@ void UpdateSequence::HandleBootReply(BootCommand code, const std::uint8_t* paylo
     case BootCommand::Program:
         report(UpdateEvent::Kind::FirmwareSent);
         if (UpdateAll) {
-            send(boot_, BootCommand::Verify, kVerify);
+            queueVerify();
             report(UpdateEvent::Kind::Verifying);
         }
         break;
@@ -127,7 +144,7 @@ void UpdateSequence::HandleBootReply(BootCommand code, const std::uint8_t* paylo
         std::uint32_t covered = 0;
         // Without a firmware file, or with an empty range, nothing was compared:
         // never a match.
-        const bool held = boot_.ImageCrc(toolCrc, covered);
+        const bool held = ImageCrc(toolCrc, covered);
         event.toolCrc = toolCrc;
         event.match = held && covered > 0 && event.routerCrc == toolCrc;
         const bool match = event.match;

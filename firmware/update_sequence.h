@@ -85,6 +85,11 @@ public:
 
 private:
     void report(UpdateEvent::Kind kind);
+    void queueVerify();
+    // The tool's CRC of the image the last Verify asked the router to check, and
+    // the length it covers; false when that Verify had no file to cover, or
+    // before any Verify.
+    bool ImageCrc(std::uint16_t& crc, std::uint32_t& length) const;
     // Ends a running update that cannot go on, and says why.
     void stop(UpdateStop reason);
 
@@ -94,4 +99,6 @@ private:
     bool UpdateAll = false;
     bool fileAccepted_ = false;
     FirmwareCheck lastCheck_;
+    VerifyRange verifyAsked_;
+    bool verifyKnown_ = false;
 };

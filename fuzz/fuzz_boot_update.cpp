@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t at = 1; at < size; at += kReportDataSize)
         reports.emplace_back(data + at, data + std::min(size, at + kReportDataSize));
 
-    SimRouter router(SimRouter::Mode::Update);
+    SimRouter router(RouterMode::Update);
     SimBackend backend(router);
     FakeClock clock;
     SilentView view;

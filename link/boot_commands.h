@@ -52,20 +52,21 @@ struct AddressBase {
     std::uint8_t value[2] = {0, 0};  // its two data bytes
 
     std::uint32_t base() const { return linear + segment; }
-    // Applies one record's type and data bytes (`count` of them), as the router does.
+    // Applies one record's type and the bytes after it (`count` of them), as the
+    // router does: it reads the base by position, so a byte the record lacks counts as 0.
     void apply(std::uint8_t recordType, const std::uint8_t* data, std::size_t count)
     {
         if (recordType == 0)
             return;
         *this = AddressBase{};
-        if ((recordType == 2 || recordType == 4) && count >= 2) {
+        if (recordType == 2 || recordType == 4) {
             type = recordType;
-            value[0] = data[0];
-            value[1] = data[1];
+            value[0] = count > 0 ? data[0] : 0;
+            value[1] = count > 1 ? data[1] : 0;
             if (recordType == 2)
-                segment = 16u * (data[0] * 256u + data[1]);
+                segment = 16u * (value[0] * 256u + value[1]);
             else
-                linear = static_cast<std::uint32_t>(data[0]) << 24 | static_cast<std::uint32_t>(data[1]) << 16;
+                linear = static_cast<std::uint32_t>(value[0]) << 24 | static_cast<std::uint32_t>(value[1]) << 16;
         }
     }
 };
@@ -92,6 +93,6 @@ public:
     virtual bool Rewind() = 0;
     // Writes the next record (at most `capacity` bytes) to `dest`; 0 once the records have ended.
     virtual std::uint16_t nextRecord(std::uint8_t* dest, std::size_t capacity) = 0;
-    // The image range and its CRC, built afresh from the file; false when no file is held.
+    // The image range and its CRC, as the held file gives them; false when no file is held.
     virtual bool verifyRange(VerifyRange& range) = 0;
 };

@@ -57,6 +57,11 @@ bool CBootLoader::SendCommand(std::uint8_t code, std::uint16_t attempts, std::ui
 
 bool CBootLoader::SendCommand(BootCommand command, std::uint16_t attempts, std::uint16_t timeout)
 {
+    return queue(command, attempts, timeout, true);
+}
+
+bool CBootLoader::queue(BootCommand command, std::uint16_t attempts, std::uint16_t timeout, bool RewindOnProgram)
+{
     const auto code = static_cast<std::uint8_t>(command);
     TransmitLength = 0;
     ResendLength = 0;
@@ -85,10 +90,9 @@ bool CBootLoader::SendCommand(BootCommand command, std::uint16_t attempts, std::
             return false;
         break;
     case BootCommand::Verify: {
-        // The range and CRC asked for are kept: its reply is compared with them.
-        VerifySent = VerifyRange{};
-        VerifyKnown = firmware_.verifyRange(VerifySent);
-        for (std::uint8_t byte : encodeVerifyPayload(VerifySent))
+        VerifyRange range;
+        firmware_.verifyRange(range);
+        for (std::uint8_t byte : encodeVerifyPayload(range))
             PacketBuffer[length++] = byte;
         break;
     }
@@ -229,10 +233,8 @@ void CBootLoader::DispatchReply()
     case BootCommand::Program:
         // The next packet goes out at once; the update hears of Program only
         // when the records have run out.
-        RewindOnProgram = false;
-        if (!SendCommand(BootCommand::Program, SavedAttempts, ReplyTimeout) && replies_)
+        if (!queue(BootCommand::Program, SavedAttempts, ReplyTimeout, false) && replies_)
             replies_->HandleBootReply(code, payload, length);
-        RewindOnProgram = true;
         break;
     case BootCommand::Jump:
         break;
@@ -243,13 +245,6 @@ void CBootLoader::ClearTransmit()
 {
     State = TransmitState::Idle;
     AttemptsLeft = 0;
-}
-
-bool CBootLoader::ImageCrc(std::uint16_t& crc, std::uint32_t& length) const
-{
-    crc = VerifySent.crc;
-    length = VerifySent.length;
-    return VerifyKnown;
 }
 
 void CBootLoader::DiscardInput()

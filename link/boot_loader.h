@@ -68,12 +68,6 @@ public:
     void WriteStream(const std::uint8_t* bytes, std::size_t count);
     int ReadReport(std::uint8_t* buffer, std::size_t length);
 
-    // The tool's CRC of the firmware image and the length it covers, as the
-    // last Verify packet carried them (computed once, from the chosen file, when
-    // it was built); false when no file was held then, or before any Verify.
-    // Asked when a Verify reply arrives.
-    bool ImageCrc(std::uint16_t& crc, std::uint32_t& length) const;
-
     // Drops every input report already waiting and any half-received reply, so
     // that nothing sent before this moment can pass for an answer to what follows.
     void DiscardInput();
@@ -104,6 +98,9 @@ private:
     std::size_t appendRecords(std::size_t length);
     bool isRoutesModeMarker(std::size_t count) const;
     std::uint16_t nextRecord();
+    // RewindOnProgram: a Program packet starts again at the first record of the
+    // file. Only the packets that follow an acknowledged one go on where it stopped.
+    bool queue(BootCommand command, std::uint16_t attempts, std::uint16_t timeout, bool RewindOnProgram);
 
     DeviceLink& link_;
     MillisecondClock& clock_;
@@ -122,7 +119,6 @@ private:
     TransmitState State = TransmitState::Idle;
     std::uint16_t SavedAttempts = 0;
     std::uint16_t ReplyTimeout = 0;
-    bool RewindOnProgram = true;
 
     std::array<std::uint8_t, kBufferSize> PacketBuffer{};
     std::uint32_t NextSendTime = 0;
@@ -132,8 +128,6 @@ private:
     std::array<std::uint8_t, kMaxRecordBytes> CarriedRecord{};
     std::uint16_t CarriedLength = 0;
     std::size_t ProgrammedRecords = 0;
-    VerifyRange VerifySent;    // what the last Verify packet asked the router to check
-    bool VerifyKnown = false;  // it came from a file
     // The frame in TransmitBuffer has not been written yet.
     bool FreshFrame = false;
     int Transmissions = 0;  // of the last command

@@ -39,7 +39,7 @@ int main(int argc, char** argv)
         return 0;
     }
     QTemporaryDir home;
-    SimRouter router(SimRouter::Mode::Routes);
+    SimRouter router(RouterMode::Routes);
     SimBackend backend(router);
     SteadyClock clock;
     SilentDialogs dialogs;

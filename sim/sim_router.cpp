@@ -26,7 +26,7 @@ private:
 };
 } // namespace
 
-SimRouter::SimRouter(Mode m) : mode(m), image(sampleConfiguration()), flash(kFlashImageSize, 0xFF) {}
+SimRouter::SimRouter(RouterMode m) : mode(m), image(sampleConfiguration()), flash(kFlashImageSize, 0xFF) {}
 
 std::unique_ptr<HidPort> SimBackend::open(std::uint16_t vendorId, std::uint16_t productId)
 {
@@ -109,7 +109,7 @@ int SimRouter::write(unsigned generation, const std::uint8_t* report)
     std::copy_n(report, kReportSize, copy.begin());
     written.push_back(copy);
     const std::uint8_t* data = report + 1;
-    if (mode == Mode::Update) {
+    if (mode == RouterMode::Update) {
         feedBootloader(data, kReportDataSize);
     } else if (data[0] == BootFrame::kSoh) {
         // The routing firmware answers any bootloader frame with the marker.
@@ -264,7 +264,7 @@ void SimRouter::bootPacket(const std::uint8_t* packet, std::size_t length)
             onJump();
         // The new firmware starts: the bootloader's connection goes away and the
         // router comes back under the same IDs in routes mode.
-        mode = Mode::Routes;
+        mode = RouterMode::Routes;
         ++generation_;
         replies_.clear();
         if (clock && restartMilliseconds > 0) {

@@ -5,6 +5,7 @@
 #include "link/boot_commands.h"
 #include "link/boot_frame.h"
 #include "link/hid_port.h"
+#include "link/router_mode.h"
 
 #include <array>
 #include <cstdint>
@@ -45,11 +46,9 @@ struct SimFaults {
 // in update mode the bootloader's Version, Erase, Program, Verify and Jump.
 class SimRouter {
 public:
-    enum class Mode { Absent, Routes, Update };
+    explicit SimRouter(RouterMode mode = RouterMode::Routes);
 
-    explicit SimRouter(Mode mode = Mode::Routes);
-
-    Mode mode;
+    RouterMode mode;  // Routes or Update: the program it runs
     ConfigImage image;
     std::vector<std::uint8_t> flash;     // the same picture as the tool's flash image
     std::size_t bytesPerReply = 63;
@@ -75,7 +74,7 @@ public:
 
     void unplug() { unplugged_ = true; }
     void plugIn() { unplugged_ = false; }
-    bool pluggedIn() const { return mode != Mode::Absent && !unplugged_ && !restarting(); }
+    bool pluggedIn() const { return !unplugged_ && !restarting(); }
     std::size_t pendingReports() const { return replies_.size(); }
     // Routes-mode replies sent (or lost) so far, and read requests answered.
     int routesReplies() const { return routesReplies_; }

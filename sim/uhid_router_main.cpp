@@ -125,7 +125,7 @@ void writeWhole(const std::string& path, const std::uint8_t* bytes, std::size_t 
 }
 
 struct Options {
-    SimRouter::Mode mode = SimRouter::Mode::Routes;
+    RouterMode mode = RouterMode::Routes;
     std::string image;
     std::string save;
     std::string saveFlash;
@@ -160,7 +160,7 @@ int parse(int argc, char** argv, Options& options)
             const std::string mode = argv[++i];
             if (mode != "routes" && mode != "update")
                 return 2;
-            options.mode = mode == "routes" ? SimRouter::Mode::Routes : SimRouter::Mode::Update;
+            options.mode = mode == "routes" ? RouterMode::Routes : RouterMode::Update;
         } else if (option == "--image" && hasValue) {
             options.image = argv[++i];
         } else if (option == "--save" && hasValue) {
@@ -246,9 +246,9 @@ int main(int argc, char** argv)
             }
             present = true;
             generation = router.generation();
-            std::printf("plugged in (%s mode)\n", router.mode == SimRouter::Mode::Update ? "update" : "routes");
+            std::printf("plugged in (%s mode)\n", router.mode == RouterMode::Update ? "update" : "routes");
         }
-        if (!present && !wanted && options.replugAfterMs >= 0 && router.mode != SimRouter::Mode::Absent
+        if (!present && !wanted && options.replugAfterMs >= 0
             && clock.now() - unpluggedAt >= static_cast<std::uint32_t>(options.replugAfterMs)) {
             router.faults.unplugAfter = -1;
             router.plugIn();

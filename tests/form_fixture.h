@@ -90,7 +90,16 @@ protected:
 // A fresh program for every test: its own home folder, program folder and router.
 class FormTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(home.isValid() && program.isValid()); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid() && program.isValid());
+        router.unplug();  // until a test plugs one in
+    }
+    void plugIn(RouterMode mode)
+    {
+        router.mode = mode;
+        router.plugIn();
+    }
 
     QString homeFolder() const { return homeName.isEmpty() ? home.path() : QDir(home.path()).filePath(homeName); }
     QString workFolder() const { return QDir(homeFolder()).filePath(QStringLiteral("QORVConfig")); }
@@ -150,7 +159,7 @@ protected:
     QTemporaryDir home;
     QString homeName;  // a folder inside `home` to use as the home folder, when set
     QTemporaryDir program;
-    SimRouter router{SimRouter::Mode::Absent};
+    SimRouter router;
     SimBackend backend{router};
     FakeClock clock{100};
     FakeDialogs dialogs;

@@ -32,7 +32,7 @@ protected:
     }
     Bytes frame() const { return Bytes(boot.transmitBuffer(), boot.transmitBuffer() + boot.transmitLength()); }
 
-    SimRouter router{SimRouter::Mode::Update};
+    SimRouter router{RouterMode::Update};
     SimBackend backend{router};
     DeviceLink link{backend};
     FakeClock clock{1000};
@@ -219,7 +219,7 @@ TEST(Trace, OneLinePerReportBothWays)
     QTemporaryDir dir;  // never a shared fixed name: another user's run may own it
     ASSERT_TRUE(dir.isValid());
     const std::string path = dir.filePath(QStringLiteral("qorv_trace.txt")).toStdString();
-    SimRouter router(SimRouter::Mode::Routes);
+    SimRouter router(RouterMode::Routes);
     SimBackend backend(router);
     FakeClock clock(1234);
     {

@@ -85,7 +85,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    SimRouter router{SimRouter::Mode::Routes};
+    SimRouter router{RouterMode::Routes};
     SimBackend backend{router};
     FakeClock clock{1};
     Capture in;
@@ -225,18 +225,23 @@ TEST_F(CliTest, RouterFailuresHaveTheirOwnExitCodes)
 {
     struct Case {
         const char* name;
-        SimRouter::Mode mode;
+        bool plugged;
+        RouterMode mode;
         int answers;
         int expected;
     };
     const std::array<Case, 4> cases = {{
-        {"no router", SimRouter::Mode::Absent, -1, kExitNoRouter},
-        {"update mode", SimRouter::Mode::Update, -1, kExitWrongMode},
-        {"never answers", SimRouter::Mode::Routes, 0, kExitNoAnswer},
-        {"stops half way", SimRouter::Mode::Routes, 20, kExitNoAnswer},
+        {"no router", false, RouterMode::Routes, -1, kExitNoRouter},
+        {"update mode", true, RouterMode::Update, -1, kExitWrongMode},
+        {"never answers", true, RouterMode::Routes, 0, kExitNoAnswer},
+        {"stops half way", true, RouterMode::Routes, 20, kExitNoAnswer},
     }};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.plugged)
+            router.plugIn();
+        else
+            router.unplug();
         router.mode = c.mode;
         router.faults.answersLeft = c.answers;
         const QString target = path(QStringLiteral("out.qorv"));
@@ -332,14 +337,14 @@ TEST_F(CliTest, ReceiveThatCannotBeSavedSaysWhyAndKeepsTheOldFile)
 
 TEST_F(CliTest, UpdateStartsTheFirmwareOnlyWhenItVerifies)
 {
-    router.mode = SimRouter::Mode::Update;
+    router.mode = RouterMode::Update;
     const QString file = firmware(40);
     ASSERT_EQ(Commands::update(file, access()), kExitOk);
     EXPECT_EQ(std::count(router.bootCommands.begin(), router.bootCommands.end(), 5), 1);
-    EXPECT_EQ(router.mode, SimRouter::Mode::Routes);
+    EXPECT_EQ(router.mode, RouterMode::Routes);
     EXPECT_TRUE(out.text().contains(QStringLiteral("QORV updated")));
 
-    router.mode = SimRouter::Mode::Update;
+    router.mode = RouterMode::Update;
     router.bootCommands.clear();
     router.faults.corruptProgram = true;
     EXPECT_EQ(Commands::update(file, access()), kExitVerifyFailed);
@@ -367,7 +372,7 @@ TEST_F(CliTest, UpdateStartsTheFirmwareOnlyWhenItVerifies)
 
 TEST_F(CliTest, UpdateWaitsForTheRouterToComeBack)
 {
-    router.mode = SimRouter::Mode::Update;
+    router.mode = RouterMode::Update;
     router.clock = &clock;
     router.restartMilliseconds = 3000;
     ASSERT_EQ(Commands::update(firmware(10), access()), kExitOk);
@@ -661,15 +666,17 @@ TEST_F(CliTest, ShowAndDiffRefuseFilesThatAreNotAConfiguration)
 // Every refusal of a firmware file says why, before anything is erased.
 TEST_F(CliTest, UpdateSaysWhyAFileIsRefused)
 {
-    router.mode = SimRouter::Mode::Update;
+    router.mode = RouterMode::Update;
     const std::vector<std::string> lines = {linearRecord(0x1D00), hexRecord(0, 0x1000, ramp(16)), hexRecord(1, 0, {})};
     struct Case {
         QString file;
         QString reason;
     };
-    const std::array<Case, 3> cases = {{
+    const std::array<Case, 5> cases = {{
         {writeFirmware(dir, QStringLiteral("sig.hex"), lines, "\n", "QORV-Marbeno soft"),
          QStringLiteral("its first line must begin with \"QORV-Marbeno Soft\"")},
+        {dir.filePath(QStringLiteral("absent.hex")), QStringLiteral("cannot read")},
+        {dir.path(), QStringLiteral("cannot read")},
         {writeFirmware(dir, QStringLiteral("cr.hex"), lines, "\r"), QStringLiteral("the lines end in CR alone")},
         {writeFirmware(dir, QStringLiteral("overlap.hex"), {linearRecord(0x1D00), hexRecord(0, 0x1000, ramp(16)),
                                                             hexRecord(0, 0x1008, ramp(2, 0x90)), hexRecord(1, 0, {})}),
@@ -689,14 +696,14 @@ TEST_F(CliTest, UpdateSaysWhyAFileIsRefused)
 // flash holds.
 TEST_F(CliTest, UpdateEndingsHaveTheirOwnExitCodes)
 {
-    router.mode = SimRouter::Mode::Update;
+    router.mode = RouterMode::Update;
     router.clock = &clock;
     router.restartMilliseconds = 30000;
     EXPECT_EQ(Commands::update(firmware(10), access()), kExitNotBack);
     EXPECT_TRUE(err.text().contains(QStringLiteral("has not come back")));
 
     clock.advance(30000);  // the router is back from that restart
-    router.mode = SimRouter::Mode::Update;
+    router.mode = RouterMode::Update;
     router.restartMilliseconds = 0;
     router.faults.unplugAfter = 4;  // Version, Erase, two Program packets
     EXPECT_EQ(Commands::update(firmware(40), access()), kExitNoRouter);

@@ -37,7 +37,7 @@ protected:
         return offsets;
     }
 
-    SimRouter router{SimRouter::Mode::Routes};
+    SimRouter router{RouterMode::Routes};
     SimBackend backend{router};
     DeviceLink link{backend};
     FakeClock clock{1000};
@@ -457,7 +457,7 @@ TEST_F(ExchangeSession, EveryFailureSaysWhatHappened)
         router.image = ConfigImage{};
         session.document().load(sampleConfiguration());
         session.connect();
-        while (session.status().mode != RouterStatus::Mode::Routes) {
+        while (session.status().mode != RouterMode::Routes) {
             session.tick();
             clock.advance(1);
         }
@@ -546,7 +546,7 @@ TEST_F(ExchangeSession, SlowProbeAnswerNeverReachesTheReceive)
     router.image = ConfigImage::empty();
     slowReplies(450);  // busy at first: the Version frame goes out twice
     session.connect();
-    while (session.status().mode != RouterStatus::Mode::Routes) {
+    while (session.status().mode != RouterMode::Routes) {
         session.tick();
         clock.advance(1);
     }

@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         FormTest::SetUp();
-        router.mode = SimRouter::Mode::Routes;
+        plugIn(RouterMode::Routes);
         router.image = keysAndSynth();
         router.image.toggleRoute(1, 2, 0, 1);
     }
@@ -510,13 +510,13 @@ TEST_F(EditTest, FocusWaitsInTheLogForAButtonTakenAway)
 // pulled out while nothing runs is reported and waited for.
 TEST_F(EditTest, PlugAndUnplug)
 {
-    router.mode = SimRouter::Mode::Absent;
+    router.unplug();
     startWith(keysAndSynth());
     EXPECT_EQ(logLines().back(), QStringLiteral("QORV desconectado"));
     tick(2000);
     EXPECT_EQ(logLines().back(), QStringLiteral("QORV desconectado")) << "no line per failed look";
 
-    router.mode = SimRouter::Mode::Routes;
+    plugIn(RouterMode::Routes);
     tick(1000);
     EXPECT_EQ(logLines().mid(logLines().size() - 2),
               (QStringList{QStringLiteral("QORV CONECTADO"), QStringLiteral("QORV en modo rutas")}));
@@ -553,7 +553,7 @@ TEST_F(EditTest, IdleWindowSleepsYetNoticesThePlug)
     };
     auto lastLine = [&](const char* line) { return [&, line] { return logLines().back() == QString::fromUtf8(line); }; };
 
-    router.mode = SimRouter::Mode::Routes;
+    plugIn(RouterMode::Routes);
     startWith(keysAndSynth());
     run(500);
     ASSERT_EQ(logLines().back(), QStringLiteral("QORV en modo rutas"));
@@ -572,7 +572,7 @@ TEST_F(EditTest, IdleWindowSleepsYetNoticesThePlug)
     EXPECT_EQ(logLines().back(), QStringLiteral("QORV en modo rutas"));
 
     // The bootloader, with nothing queued once its version is known.
-    router.mode = SimRouter::Mode::Update;
+    plugIn(RouterMode::Update);
     QTest::mouseClick(form->botonConectar, Qt::LeftButton);
     EXPECT_EQ(form->Timer1->interval(), 1) << "the Version command is queued: the tick is fast at once";
     run(500);

@@ -17,12 +17,12 @@ protected:
         EXPECT_TRUE(hex.BuildImage(range));
         return range;
     }
-    std::vector<std::vector<std::uint8_t>> records(int limit = kProgramLineLimit)
+    std::vector<std::vector<std::uint8_t>> records()
     {
         std::vector<std::vector<std::uint8_t>> result;
         EXPECT_TRUE(hex.Rewind());
         std::array<std::uint8_t, kMaxRecordBytes> buffer{};
-        while (const std::uint16_t n = hex.ReadRecord(buffer.data(), buffer.size(), limit))
+        while (const std::uint16_t n = hex.ReadRecord(buffer.data(), buffer.size()))
             result.emplace_back(buffer.begin(), buffer.begin() + n);
         return result;
     }
@@ -70,9 +70,15 @@ TEST_F(HexManagerTest, EmptyFileIsRefusedRightAfterAValidOne)
     empty.open(QIODevice::WriteOnly);
     empty.close();
     EXPECT_FALSE(hex.OpenHexFile(fsPath(empty.fileName())));
+    EXPECT_EQ(hex.Check().problem, FirmwareProblem::Signature);
     EXPECT_FALSE(hex.OpenHexFile(fsPath(dir.filePath(QStringLiteral("absent.hex")))));
+    EXPECT_EQ(hex.Check().problem, FirmwareProblem::Unreadable);
     EXPECT_FALSE(hex.holdsFile());
     EXPECT_FALSE(hex.Rewind());
+    // A folder cannot be read as a file: refused like one that is absent, not thrown at.
+    EXPECT_FALSE(hex.OpenHexFile(fsPath(dir.path())));
+    EXPECT_EQ(hex.Check().problem, FirmwareProblem::Unreadable);
+    EXPECT_FALSE(hex.holdsFile());
 }
 
 TEST_F(HexManagerTest, ImageRanges)

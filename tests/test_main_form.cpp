@@ -84,20 +84,20 @@ TEST_F(FormTest, KeyboardFocusOrder)
 {
     struct Case {
         const char* name;
-        SimRouter::Mode mode;
+        RouterMode mode;
         std::vector<const char*> walk;  // by the controls' object names
     };
     const std::vector<Case> cases = {
-        {"routes mode", SimRouter::Mode::Routes,
+        {"routes mode", RouterMode::Routes,
          {"botonConectar", "SGN", "SG", "Memo1", "botonFVer", "botonAbrir", "botonEnviar", "botonGuardar",
           "botonRecibir", "botonConectar"}},
-        {"update mode", SimRouter::Mode::Update,
+        {"update mode", RouterMode::Update,
          {"botonConectar", "SGN", "SG", "Memo1", "botonFVer", "botonHexFile", "botonAbrir", "botonGuardar",
           "botonConectar"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        router.mode = c.mode;
+        plugIn(c.mode);
         start();
         tick(3);
         form->show();
@@ -129,7 +129,7 @@ TEST_F(FormTest, OfflineStartLogsAndLeavesOnlyTheAlwaysEnabledControls)
 
 TEST_F(FormTest, RoutesModeStart)
 {
-    router.mode = SimRouter::Mode::Routes;
+    plugIn(RouterMode::Routes);
     start();
     tick(3);
     EXPECT_EQ(logLines().mid(2), (QStringList{QStringLiteral("QORV CONECTADO"), QStringLiteral("QORV en modo rutas")}));
@@ -141,7 +141,7 @@ TEST_F(FormTest, RoutesModeStart)
 // moment a command is queued.
 TEST_F(FormTest, IdleTickSlowsDownUntilACommandIsQueued)
 {
-    router.mode = SimRouter::Mode::Routes;
+    plugIn(RouterMode::Routes);
     start();
     EXPECT_EQ(form->Timer1->interval(), 1) << "the Version command is queued at start";
     tick(3);
@@ -190,7 +190,7 @@ TEST_F(FormTest, UnwritableSettingsAtStartStillLoadsDrawsAndConnects)
 {
     storeSetting(QStringLiteral("Idioma/Idioma"), 1);
     makeSettingsUnwritable();
-    router.mode = SimRouter::Mode::Routes;
+    plugIn(RouterMode::Routes);
     writeImageFile(QDir(workFolder()).filePath(QStringLiteral("last.qorv")), sampleConfiguration());
     start();
     ASSERT_EQ(dialogs.errors.size(), 1u);
@@ -242,7 +242,7 @@ TEST_F(FormTest, OpenAndSaveConfigurations)
 
 TEST_F(FormTest, ReceiveButtonFillsTheGridsAndLastFile)
 {
-    router.mode = SimRouter::Mode::Routes;
+    plugIn(RouterMode::Routes);
     start();
     tick(3);
     QTest::mouseClick(form->botonRecibir, Qt::LeftButton);
@@ -263,7 +263,7 @@ TEST_F(FormTest, ReceiveButtonFillsTheGridsAndLastFile)
 
 TEST_F(FormTest, HexFileButtonLogsTheFileAndSwitchesUpdate)
 {
-    router.mode = SimRouter::Mode::Update;
+    plugIn(RouterMode::Update);
     start();
     tick(3);
     EXPECT_TRUE(form->botonHexFile->isEnabled());
@@ -284,11 +284,17 @@ TEST_F(FormTest, HexFileButtonLogsTheFileAndSwitchesUpdate)
     form->botonHexFileClick();
     EXPECT_EQ(logLines().back(), QDir::toNativeSeparators(path) + QString::fromUtf8(" no es un firmware válido para el QORV."));
     EXPECT_FALSE(form->botonTodo->isEnabled());
+
+    // A folder typed into the dialog is refused like any file that is no firmware.
+    dialogs.openAnswers.push_back(home.path());
+    form->botonHexFileClick();
+    EXPECT_EQ(logLines().back(), QDir::toNativeSeparators(home.path()) + QString::fromUtf8(" no es un firmware válido para el QORV."));
+    EXPECT_FALSE(form->botonTodo->isEnabled());
 }
 
 TEST_F(FormTest, FullFirmwareUpdateInTheWindow)
 {
-    router.mode = SimRouter::Mode::Update;
+    plugIn(RouterMode::Update);
     start();
     tick(3);
     std::vector<std::string> records = {linearRecord(0x1D00)};
@@ -318,7 +324,7 @@ TEST_F(FormTest, FullFirmwareUpdateInTheWindow)
                                   "QORV actualizado", "QORV CONECTADO"}));
     EXPECT_TRUE(form->botonRecibir->isEnabled());
     EXPECT_FALSE(form->botonTodo->isEnabled());
-    EXPECT_EQ(router.mode, SimRouter::Mode::Routes);
+    EXPECT_EQ(router.mode, RouterMode::Routes);
 }
 
 // The icon files the packages ship are the picture the program draws.
@@ -373,7 +379,7 @@ TEST_F(FormTest, FoldersAndFilesWithNonAsciiNames)
 {
     homeName = QString::fromUtf8("José Müller");
     ASSERT_TRUE(QDir().mkpath(homeFolder()));
-    router.mode = SimRouter::Mode::Update;
+    plugIn(RouterMode::Update);
     const ConfigImage sample = sampleConfiguration();
     startWith(sample);
     EXPECT_EQ(form->session().image(), sample) << "the default configuration was copied and loaded";

@@ -25,7 +25,7 @@ protected:
         return {std::nullopt, ms};
     }
 
-    SimRouter router{SimRouter::Mode::Routes};
+    SimRouter router{RouterMode::Routes};
     SimBackend backend{router};
     FakeClock clock{100};
     RouterConnection connection{backend, clock};

@@ -17,7 +17,7 @@ protected:
     void SetUp() override { session.preferences().useWorkFolder(dir.path()); }
 
     QTemporaryDir dir;
-    SimRouter router{SimRouter::Mode::Routes};
+    SimRouter router{RouterMode::Routes};
     SimBackend backend{router};
     FakeClock clock;
     RecordingView view;
@@ -31,7 +31,7 @@ TEST_F(SessionTest, OfflineRouterLeavesTheLinkEmptyAndTheTickIdle)
 {
     session.connect();
     ASSERT_TRUE(view.enabled(Button::Receive));
-    router.mode = SimRouter::Mode::Absent;
+    router.unplug();
     view.log.clear();
     router.written.clear();
     session.connect();
@@ -88,7 +88,7 @@ TEST_F(SessionTest, ConnectingAgainClosesReopensAndAsksAgain)
 // Starts a chained update of a small valid firmware against the simulated bootloader.
 void startSmallUpdate(Session& session, SimRouter& router, const QTemporaryDir& dir, FakeClock& clock)
 {
-    router.mode = SimRouter::Mode::Update;
+    router.mode = RouterMode::Update;
     session.connect();
     for (int i = 0; i < 3; ++i) {
         session.tick();
@@ -142,7 +142,7 @@ TEST_F(SessionTest, CopyProgressEndsOnTheFifteenthStarAndReconnectsWithoutVersio
     for (int i = 0; i < 1000; ++i)
         session.tick();
     EXPECT_EQ(router.written.size(), writes) << "no Version after the reconnection";
-    EXPECT_EQ(session.status().mode, RouterStatus::Mode::Routes);
+    EXPECT_EQ(session.status().mode, RouterMode::Routes);
     EXPECT_EQ(session.status().outcome, RouterStatus::Outcome::Updated);
 }
 

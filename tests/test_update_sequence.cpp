@@ -45,7 +45,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    SimRouter router{SimRouter::Mode::Update};
+    SimRouter router{RouterMode::Update};
     SimBackend backend{router};
     FakeClock clock{5000};
     RecordingView view;
@@ -104,7 +104,7 @@ TEST_F(UpdateTest, ChainedUpdateRunsToTheEndAndReconnectsInRoutesMode)
         ASSERT_TRUE(std::equal(data.begin(), data.end(), router.flash.begin() + 0x1000 + 16 * i)) << i;
     }
     EXPECT_EQ(count(5), 1);
-    EXPECT_EQ(router.mode, SimRouter::Mode::Routes);
+    EXPECT_EQ(router.mode, RouterMode::Routes);
     // Reconnected without a Version command, the router's marker never comes: no routes-mode line.
     const std::size_t framesBefore = router.written.size();
     tick(100);
@@ -162,7 +162,7 @@ TEST_F(UpdateTest, MismatchStopsBeforeTheJump)
     EXPECT_EQ(session.mode(), SessionMode::Idle);
     EXPECT_EQ(count(5), 0);
     EXPECT_FALSE(session.status().updateRunning);
-    EXPECT_EQ(router.mode, SimRouter::Mode::Update);
+    EXPECT_EQ(router.mode, RouterMode::Update);
 }
 
 TEST_F(UpdateTest, VerifyWithoutAFileNeverMatches)
@@ -264,7 +264,7 @@ TEST_F(UpdateTest, LongRecordFileWithACorruptedByteNeverJumps)
         tick();
     EXPECT_EQ(view.ids().back(), Msg::VerifyFailed);
     EXPECT_EQ(count(5), 0);
-    EXPECT_EQ(router.mode, SimRouter::Mode::Update);
+    EXPECT_EQ(router.mode, RouterMode::Update);
 }
 
 TEST_F(UpdateTest, RouterThatStopsAnsweringStopsTheUpdate)
@@ -320,7 +320,7 @@ TEST_F(UpdateTest, StaleRepliesNeverStartTheFirmware)
             tick();
         EXPECT_EQ(view.ids().back(), Msg::VerifyFailed);
         EXPECT_EQ(count(5), 0);
-        EXPECT_EQ(router.mode, SimRouter::Mode::Update);
+        EXPECT_EQ(router.mode, RouterMode::Update);
     }
 }
 
@@ -347,7 +347,7 @@ TEST_F(UpdateTest, EndOfUpdateWaitsForTheRouterToComeBack)
     };
     for (const Case& c : {Case{3000, Msg::Connected}, Case{30000, Msg::Offline}}) {
         SCOPED_TRACE(c.away);
-        router.mode = SimRouter::Mode::Update;
+        router.mode = RouterMode::Update;
         session.connect();
         tick(3);
         router.clock = &clock;
@@ -379,7 +379,7 @@ TEST_F(UpdateTest, ConnectDuringTheCountDownKeepsTheUpdatesEnd)
     for (int i = 0; i < 10000 && session.mode() != SessionMode::CopyProgress; ++i)
         tick();
     ASSERT_EQ(session.mode(), SessionMode::CopyProgress);
-    ASSERT_EQ(router.mode, SimRouter::Mode::Routes);
+    ASSERT_EQ(router.mode, RouterMode::Routes);
     tick(30);
     view.log.clear();
     session.connect();
@@ -468,7 +468,7 @@ TEST_F(UpdateTest, RepeatedPacketLandsWhereItsFirstSendingDid)
         EXPECT_NE(std::find(ids.begin(), ids.end(), Msg::VerifyComplete), ids.end());
         EXPECT_NE(std::find(ids.begin(), ids.end(), Msg::Updated), ids.end());
         // Back to the bootloader for the next round.
-        router.mode = SimRouter::Mode::Update;
+        router.mode = RouterMode::Update;
         session.connect();
         tick(3);
     }
@@ -492,7 +492,7 @@ TEST_F(UpdateTest, UnpluggedRouterStopsTheUpdateAtOnce)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         router.plugIn();
-        router.mode = SimRouter::Mode::Update;
+        router.mode = RouterMode::Update;
         router.faults.replyDelayMs = 0;
         router.clock = &clock;
         router.faults.replyDelayMs = 5;  // a router that takes a few ms for each reply

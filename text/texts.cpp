@@ -138,7 +138,7 @@ static_assert(complete(kMessages), "a message is missing in some language");
 static_assert(inOrder(kMessages), "each message's row is its key's place");
 
 // Indexed by FirmwareProblem; %1 is the line number.
-constexpr std::array<Keyed<FirmwareProblem>, 16> kFirmwareProblems = {{
+constexpr std::array<Keyed<FirmwareProblem>, 18> kFirmwareProblems = {{
     {FirmwareProblem::None, {nullptr, {"", ""}}},
     {FirmwareProblem::SignatureLineTooLong, {nullptr, {"Línea 1: la primera línea tiene más de 18 caracteres.", "Line 1: the first line is longer than 18 characters."}}},
     {FirmwareProblem::NotHex, {nullptr, {"Línea %1: un carácter que no es un dígito hexadecimal.", "Line %1: a character that is not a hexadecimal digit."}}},
@@ -155,10 +155,12 @@ constexpr std::array<Keyed<FirmwareProblem>, 16> kFirmwareProblems = {{
     {FirmwareProblem::Overlap, {nullptr, {"Línea %1: escribe otros datos sobre bytes que ya escribió un registro anterior.", "Line %1: writes other data over bytes an earlier record wrote."}}},
     {FirmwareProblem::Straddles, {nullptr, {"Línea %1: el registro cruza el borde de una ventana de la flash.", "Line %1: the record runs across the edge of a flash window."}}},
     {FirmwareProblem::OutsideFlash, {nullptr, {"Línea %1: datos fuera de la flash del QORV que se verificarían como flash de arranque.", "Line %1: data outside the router's flash that would be verified as boot flash."}}},
+    {FirmwareProblem::Signature, {nullptr, {"Línea 1: debe empezar por \"QORV-Marbeno Soft\".", "Line 1: it must begin with \"QORV-Marbeno Soft\"."}}},
+    {FirmwareProblem::Unreadable, {nullptr, {"No se pudo leer el archivo.", "The file could not be read."}}},
 }};
 static_assert(complete(kFirmwareProblems), "a firmware problem is missing in some language");
 static_assert(inOrder(kFirmwareProblems), "each firmware problem's row is its key's place");
-static_assert(kFirmwareProblems.size() == static_cast<std::size_t>(FirmwareProblem::OutsideFlash) + 1,
+static_assert(kFirmwareProblems.size() == static_cast<std::size_t>(FirmwareProblem::Unreadable) + 1,
               "one entry per FirmwareProblem");
 
 // Indexed by UpdateStop.

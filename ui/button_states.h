@@ -13,6 +13,6 @@ struct ButtonStates {
 // the firmware file while the bootloader runs; the update once a file is accepted.
 inline ButtonStates buttonStates(const RouterStatus& status)
 {
-    const bool update = status.mode == RouterStatus::Mode::Update;
+    const bool update = status.mode == RouterMode::Update;
     return {status.exchangeReady, status.exchangeReady, update, update && status.fileAccepted};
 }
