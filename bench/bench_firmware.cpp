@@ -105,13 +105,13 @@ class NullView final : public SessionView {
 public:
     void logMessage(const LogMessage& m) override
     {
-        last = m.id;
+        sending = m.id == Msg::UpdateStep && m.step == UpdateStep::SendingFirmware;
         updated = updated || m.id == Msg::Updated;
         verified = verified || m.id == Msg::VerifyComplete;
     }
     void statusChanged(const RouterStatus&) override {}
     void showError(const LogMessage&) override {}
-    Msg last = Msg::Offline;
+    bool sending = false;  // the last line said the firmware is being sent
     bool updated = false;
     bool verified = false;
 };
@@ -136,7 +136,7 @@ void reportUpdateTicks()
     std::size_t programPackets = 0;
     long programmingTicks = 0;
     while (!view.updated && ticks < 1000000) {
-        const bool programming = !router.programRecords.empty() && view.last == Msg::SendingFirmware;
+        const bool programming = !router.programRecords.empty() && view.sending;
         session.tick();
         clock.advance(1);
         ++ticks;

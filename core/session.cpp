@@ -184,30 +184,10 @@ void Session::chooseFirmware(const std::filesystem::path* chosen, const QString&
     update_.chooseFile(chosen);
 }
 
-namespace {
-// The log line of each step of an update that says no more than its name.
-struct StepLine {
-    UpdateEvent::Kind step;
-    Msg line;
-};
-constexpr StepLine kStepLines[] = {
-    {UpdateEvent::Kind::Erasing, Msg::Erasing},
-    {UpdateEvent::Kind::Erased, Msg::Erased},
-    {UpdateEvent::Kind::SendingFirmware, Msg::SendingFirmware},
-    {UpdateEvent::Kind::FirmwareSent, Msg::FirmwareSent},
-    {UpdateEvent::Kind::Verifying, Msg::Verifying},
-    {UpdateEvent::Kind::Copying, Msg::Copying},
-    {UpdateEvent::Kind::VerifyFailed, Msg::VerifyFailed},
-};
-} // namespace
-
 // Each step is logged first, then changes what the session shows.
 void Session::updateEvent(const UpdateEvent& event)
 {
     using Kind = UpdateEvent::Kind;
-    for (const StepLine& step : kStepLines)
-        if (step.step == event.kind)
-            view_.logMessage(step.line);
     switch (event.kind) {
     case Kind::Version:
         view_.logMessage(LogMessage::updateMode(event.major, event.minor));
@@ -227,10 +207,9 @@ void Session::updateEvent(const UpdateEvent& event)
             && event.check.problem != FirmwareProblem::Unreadable)
             view_.logMessage(LogMessage::firmwareProblem(event.check.problem, event.check.line));
         break;
-    case Kind::Erasing:
-        mode_ = SessionMode::UpdateProgress;
-        status_.updateRunning = true;
-        status_.outcome = RouterStatus::Outcome::None;
+    case Kind::Step:
+        view_.logMessage(LogMessage::updateStep(event.step));
+        stepTaken(event.step);
         break;
     case Kind::Verified:
         view_.logMessage(LogMessage::crcLine(event.routerCrc, event.toolCrc));
@@ -238,15 +217,6 @@ void Session::updateEvent(const UpdateEvent& event)
             view_.logMessage(Msg::VerifyComplete);
         status_.routerCrc = event.routerCrc;
         status_.toolCrc = event.toolCrc;
-        break;
-    case Kind::Copying:
-        mode_ = SessionMode::CopyProgress;
-        copyCountdown_ = kCopyCountdown;
-        break;
-    case Kind::VerifyFailed:
-        mode_ = SessionMode::Idle;
-        status_.updateRunning = false;
-        status_.outcome = RouterStatus::Outcome::VerifyFailed;
         break;
     case Kind::Stopped:
         mode_ = SessionMode::Idle;
@@ -258,13 +228,34 @@ void Session::updateEvent(const UpdateEvent& event)
         status_.stoppedCommand = event.command;
         status_.flashErased = event.flashErased;
         break;
-    case Kind::Erased:
-    case Kind::SendingFirmware:
-    case Kind::FirmwareSent:
-    case Kind::Verifying:
-        break;
     }
     publish();
+}
+
+// What a step of the update changes besides the log.
+void Session::stepTaken(UpdateStep step)
+{
+    switch (step) {
+    case UpdateStep::Erasing:
+        mode_ = SessionMode::UpdateProgress;
+        status_.updateRunning = true;
+        status_.outcome = RouterStatus::Outcome::None;
+        break;
+    case UpdateStep::Copying:
+        mode_ = SessionMode::CopyProgress;
+        copyCountdown_ = kCopyCountdown;
+        break;
+    case UpdateStep::VerifyFailed:
+        mode_ = SessionMode::Idle;
+        status_.updateRunning = false;
+        status_.outcome = RouterStatus::Outcome::VerifyFailed;
+        break;
+    case UpdateStep::Erased:
+    case UpdateStep::SendingFirmware:
+    case UpdateStep::FirmwareSent:
+    case UpdateStep::Verifying:
+        break;
+    }
 }
 
 // A router that stopped answering keeps its link, as the design has it: the user

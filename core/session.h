@@ -102,6 +102,8 @@ private:
     // UpdateListener
     void updateEvent(const UpdateEvent& event) override;
 
+    void stepTaken(UpdateStep step);
+
     bool starOnTick();  // true on the tick that printed a star
     void exchangeFailed(const ConfigExchange& exchange, bool sending);
     void dropLink();

@@ -49,9 +49,11 @@ bool UpdateSequence::ImageCrc(std::uint16_t& crc, std::uint32_t& length) const
     return verifyKnown_;
 }
 
-void UpdateSequence::report(UpdateEvent::Kind kind)
+void UpdateSequence::report(UpdateStep step)
 {
-    listener_.updateEvent(UpdateEvent(kind));
+    UpdateEvent event(UpdateEvent::Kind::Step);
+    event.step = step;
+    listener_.updateEvent(event);
 }
 
 void UpdateSequence::chooseFile(const std::filesystem::path* chosen)
@@ -104,7 +106,7 @@ void UpdateSequence::startUpdate()
     boot_.DiscardInput();
     UpdateAll = true;
     send(boot_, BootCommand::Erase, kUpdateErase);
-    report(UpdateEvent::Kind::Erasing);
+    report(UpdateStep::Erasing);
 }
 
 void UpdateSequence::HandleBootReply(BootCommand code, const std::uint8_t* payload, std::size_t length)
@@ -120,20 +122,20 @@ void UpdateSequence::HandleBootReply(BootCommand code, const std::uint8_t* paylo
         break;
     }
     case BootCommand::Erase:
-        report(UpdateEvent::Kind::Erased);
+        report(UpdateStep::Erased);
         if (UpdateAll) {
             if (!send(boot_, BootCommand::Program, kProgram)) {
                 stop(UpdateStop::NoRecord);
                 break;
             }
-            report(UpdateEvent::Kind::SendingFirmware);
+            report(UpdateStep::SendingFirmware);
         }
         break;
     case BootCommand::Program:
-        report(UpdateEvent::Kind::FirmwareSent);
+        report(UpdateStep::FirmwareSent);
         if (UpdateAll) {
             queueVerify();
-            report(UpdateEvent::Kind::Verifying);
+            report(UpdateStep::Verifying);
         }
         break;
     case BootCommand::Verify: {
@@ -152,12 +154,12 @@ void UpdateSequence::HandleBootReply(BootCommand code, const std::uint8_t* paylo
         const bool chained = UpdateAll;
         UpdateAll = false;
         if (!match) {
-            report(UpdateEvent::Kind::VerifyFailed);
+            report(UpdateStep::VerifyFailed);
             break;
         }
         if (chained) {
             send(boot_, BootCommand::Jump, kJump);
-            report(UpdateEvent::Kind::Copying);
+            report(UpdateStep::Copying);
         }
         break;
     }

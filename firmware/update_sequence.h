@@ -15,20 +15,15 @@ struct UpdateEvent {
     enum class Kind {
         Version,          // major, minor
         FileAccepted,
-        FileRefused,      // check: the first problem (None when the file could not be read)
-        Erasing,          // a chained update started
-        Erased,
-        SendingFirmware,
-        FirmwareSent,
-        Verifying,
+        FileRefused,      // check: the first problem (None when no file was chosen)
+        Step,             // step
         Verified,         // routerCrc, toolCrc, match
-        Copying,          // the Jump is queued: the router copies its new firmware
-        VerifyFailed,
         Stopped,          // stop
     };
     explicit UpdateEvent(Kind what) : kind(what) {}
 
     Kind kind;
+    UpdateStep step = UpdateStep::Erasing;
     int major = 0;
     int minor = 0;
     int routerCrc = 0;
@@ -84,7 +79,7 @@ public:
     const FirmwareCheck& lastCheck() const { return lastCheck_; }
 
 private:
-    void report(UpdateEvent::Kind kind);
+    void report(UpdateStep step);
     void queueVerify();
     // The tool's CRC of the image the last Verify asked the router to check, and
     // the length it covers; false when that Verify had no file to cover, or

@@ -4,6 +4,17 @@
 // What the update says of itself to those who only report it (the texts, the
 // published status): its words, without its machinery.
 
+// The steps of an update the log names as they happen.
+enum class UpdateStep : int {
+    Erasing = 0,      // a chained update started
+    Erased,
+    SendingFirmware,
+    FirmwareSent,
+    Verifying,
+    Copying,          // the Jump is queued: the router copies its new firmware
+    VerifyFailed,
+};
+
 // Why a running update ended before its Verify.
 enum class UpdateStop : int {
     NoAnswer = 0,   // a command ran out of attempts

@@ -26,6 +26,17 @@ public:
             result.push_back(m.id);
         return result;
     }
+    // The last line is the given step of an update.
+    bool lastIs(UpdateStep step) const { return !log.empty() && log.back().id == Msg::UpdateStep && log.back().step == step; }
+    // The update's steps, in the order they were logged.
+    std::vector<UpdateStep> steps() const
+    {
+        std::vector<UpdateStep> result;
+        for (const LogMessage& m : log)
+            if (m.id == Msg::UpdateStep)
+                result.push_back(m.step);
+        return result;
+    }
     bool enabled(Button button) const
     {
         const ButtonStates states = buttonStates(status);

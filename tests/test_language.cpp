@@ -13,7 +13,7 @@ TEST(Texts, MessagesAreFormattedInBothLanguages)
         const char* spanish;
         const char* english;
     };
-    const std::array<Case, 8> cases = {{
+    const std::array<Case, 9> cases = {{
         {LogMessage::updateMode(1, 5), "QORV en modo Actualización\r\nQORV Firmware Version: 1.05",
          "QORV in update mode\r\nQORV Firmware Version: 1.05"},
         {LogMessage::updateMode(2, 10), "QORV en modo Actualización\r\nQORV Firmware Version: 2.10",
@@ -23,7 +23,8 @@ TEST(Texts, MessagesAreFormattedInBothLanguages)
         {LogMessage::crcLine(0xBEEF, 0xAB), "crc=BEEF crcT=AB", "crc=BEEF crcT=AB"},
         {LogMessage::aboutFile(Msg::HexFileRefused, QStringLiteral("C:\\fw.hex")), "C:\\fw.hex no es un firmware válido para el QORV.",
          "C:\\fw.hex is not a valid firmware for QORV."},
-        {{Msg::Verifying}, "Verificando\r\n", "verifying\r\n"},
+        {LogMessage::updateStep(UpdateStep::Verifying), "Verificando\r\n", "verifying\r\n"},
+        {LogMessage::updateStep(UpdateStep::VerifyFailed), "Error en la verificación", "Verification failed"},
         {LogMessage::firmwareProblem(FirmwareProblem::Checksum, 7),
          "Línea 7: suma de comprobación incorrecta.", "Line 7: wrong checksum."},
         {LogMessage::updateStopped(UpdateStop::NoAnswer), "Actualización detenida: el QORV no responde",

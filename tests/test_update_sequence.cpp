@@ -90,10 +90,12 @@ TEST_F(UpdateTest, ChainedUpdateRunsToTheEndAndReconnectsInRoutesMode)
         tick();
         ++ticks;
     }
-    const std::vector<Msg> expected = {Msg::Erasing,      Msg::Erased,   Msg::SendingFirmware, Msg::FirmwareSent,
-                                       Msg::Verifying,    Msg::CrcLine,  Msg::VerifyComplete,  Msg::Copying,
-                                       Msg::Updated,      Msg::Connected};
+    const std::vector<Msg> expected = {Msg::UpdateStep, Msg::UpdateStep, Msg::UpdateStep,     Msg::UpdateStep,
+                                       Msg::UpdateStep, Msg::CrcLine,    Msg::VerifyComplete, Msg::UpdateStep,
+                                       Msg::Updated,    Msg::Connected};
     EXPECT_EQ(view.ids(), expected);
+    EXPECT_EQ(view.steps(), (std::vector<UpdateStep>{UpdateStep::Erasing, UpdateStep::Erased, UpdateStep::SendingFirmware,
+                                                     UpdateStep::FirmwareSent, UpdateStep::Verifying, UpdateStep::Copying}));
     const LogMessage& crc = view.log[5];
     EXPECT_EQ(crc.a, crc.b);
     EXPECT_EQ(router.programRecords, (std::vector<int>{11, 11, 11, 9}));
@@ -124,7 +126,7 @@ TEST_F(UpdateTest, RecordsGoOutElevenToAPacket)
     session.update().program();
     tick(20);
     EXPECT_EQ(router.programRecords, (std::vector<int>{11, 11, 3}));
-    EXPECT_EQ(view.ids().back(), Msg::FirmwareSent);
+    EXPECT_TRUE(view.lastIs(UpdateStep::FirmwareSent));
 
     // 22 records: the reply to the second packet finds none left.
     router.programRecords.clear();
@@ -158,7 +160,7 @@ TEST_F(UpdateTest, MismatchStopsBeforeTheJump)
     session.update().startUpdate();
     for (int i = 0; i < 2000 && session.mode() != SessionMode::Idle; ++i)
         tick();
-    EXPECT_EQ(view.ids().back(), Msg::VerifyFailed);
+    EXPECT_TRUE(view.lastIs(UpdateStep::VerifyFailed));
     EXPECT_EQ(session.mode(), SessionMode::Idle);
     EXPECT_EQ(count(5), 0);
     EXPECT_FALSE(session.status().updateRunning);
@@ -171,7 +173,8 @@ TEST_F(UpdateTest, VerifyWithoutAFileNeverMatches)
     view.log.clear();
     session.update().verify();  // the router answers with the CRC of nothing, 0
     tick(3);
-    EXPECT_EQ(view.ids(), (std::vector<Msg>{Msg::CrcLine, Msg::VerifyFailed}));
+    EXPECT_EQ(view.ids(), (std::vector<Msg>{Msg::CrcLine, Msg::UpdateStep}));
+    EXPECT_TRUE(view.lastIs(UpdateStep::VerifyFailed));
     EXPECT_EQ(count(5), 0);
 
     // A Verify reply nobody asked for answers no command: it is ignored.
@@ -262,7 +265,7 @@ TEST_F(UpdateTest, LongRecordFileWithACorruptedByteNeverJumps)
     }
     for (int i = 0; i < 200 && session.mode() != SessionMode::Idle; ++i)
         tick();
-    EXPECT_EQ(view.ids().back(), Msg::VerifyFailed);
+    EXPECT_TRUE(view.lastIs(UpdateStep::VerifyFailed));
     EXPECT_EQ(count(5), 0);
     EXPECT_EQ(router.mode, RouterMode::Update);
 }
@@ -318,7 +321,7 @@ TEST_F(UpdateTest, StaleRepliesNeverStartTheFirmware)
         session.update().startUpdate();
         for (int i = 0; i < 3000 && session.mode() != SessionMode::Idle; ++i)
             tick();
-        EXPECT_EQ(view.ids().back(), Msg::VerifyFailed);
+        EXPECT_TRUE(view.lastIs(UpdateStep::VerifyFailed));
         EXPECT_EQ(count(5), 0);
         EXPECT_EQ(router.mode, RouterMode::Update);
     }
@@ -335,7 +338,8 @@ TEST_F(UpdateTest, EmptyRangeNeverVerifies)
     router.pushReport(bootFrame({4, 0x00, 0x00}));  // the CRC of no bytes
     session.update().verify();
     tick(3);
-    EXPECT_EQ(view.ids(), (std::vector<Msg>{Msg::CrcLine, Msg::VerifyFailed}));
+    EXPECT_EQ(view.ids(), (std::vector<Msg>{Msg::CrcLine, Msg::UpdateStep}));
+    EXPECT_TRUE(view.lastIs(UpdateStep::VerifyFailed));
 }
 
 // A real router is gone from USB for seconds after the Jump while it copies its flash.

@@ -23,15 +23,9 @@ enum class Msg {
     UpdateMode,        // a = major, b = minor
     HexFileAccepted,   // text = file name
     HexFileRefused,    // text = file name
-    Erasing,
-    Erased,
-    SendingFirmware,
-    FirmwareSent,
-    Verifying,
+    UpdateStep,        // step
     CrcLine,           // a = the router's CRC, b = the tool's CRC
     VerifyComplete,
-    Copying,
-    VerifyFailed,
     UnableToSave,      // text = file name, detail = the system's reason
     UnableToWrite,     // text = settings file name; shown in the error box
     FirmwareProblem,   // problem, b = line (0: none); follows HexFileRefused
@@ -67,6 +61,12 @@ struct LogMessage {
         message.problem = problem;
         return message;
     }
+    static LogMessage updateStep(UpdateStep step)
+    {
+        LogMessage message{Msg::UpdateStep, 0, 0};
+        message.step = step;
+        return message;
+    }
     static LogMessage updateStopped(UpdateStop stop)
     {
         LogMessage message{Msg::UpdateStopped, 0, 0};
@@ -96,6 +96,7 @@ struct LogMessage {
     QString text;
     QString detail;
     FirmwareProblem problem = FirmwareProblem::None;
+    UpdateStep step = UpdateStep::Erasing;
     UpdateStop stop = UpdateStop::NoAnswer;
 
 private:

@@ -89,7 +89,7 @@ static_assert(complete(kTexts), "a text is missing in some language");
 static_assert(inOrder(kTexts), "each text's row is its key's place");
 
 // Indexed by Msg. %1 and %2 are filled per message below.
-constexpr std::array<Keyed<Msg>, 36> kMessages = {{
+constexpr std::array<Keyed<Msg>, 30> kMessages = {{
     {Msg::Connected, {nullptr, {"QORV CONECTADO", "QORV CONNECTED"}}},
     {Msg::Offline, {nullptr, {"QORV desconectado", "QORV offline"}}},
     {Msg::RoutesMode, {nullptr, {"QORV en modo rutas", "QORV in routes mode"}}},
@@ -99,15 +99,9 @@ constexpr std::array<Keyed<Msg>, 36> kMessages = {{
     {Msg::UpdateMode, {nullptr, {"QORV en modo Actualización\r\nQORV Firmware Version: %1.%2", "QORV in update mode\r\nQORV Firmware Version: %1.%2"}}},
     {Msg::HexFileAccepted, {nullptr, {"Archivo hex: %1", "Hex file: %1"}}},
     {Msg::HexFileRefused, {nullptr, {"%1 no es un firmware válido para el QORV.", "%1 is not a valid firmware for QORV."}}},
-    {Msg::Erasing, {nullptr, {"Borrando flash\r\n", "Erasing flash\r\n"}}},
-    {Msg::Erased, {nullptr, {"Flash borrada", "Flash erased"}}},
-    {Msg::SendingFirmware, {nullptr, {"Enviando nuevo firmware\r\n", "Sending new firmware\r\n"}}},
-    {Msg::FirmwareSent, {nullptr, {"Firmware enviado", "Firmware sent"}}},
-    {Msg::Verifying, {nullptr, {"Verificando\r\n", "verifying\r\n"}}},
+    {Msg::UpdateStep, {nullptr, {"%1", "%1"}}},  // the text comes from kUpdateSteps
     {Msg::CrcLine, {nullptr, {"crc=%1 crcT=%2", "crc=%1 crcT=%2"}}},
     {Msg::VerifyComplete, {nullptr, {"Verificación completa", "Complete verification"}}},
-    {Msg::Copying, {nullptr, {"Copiando flash\r\n", "Copying flash\r\n"}}},
-    {Msg::VerifyFailed, {nullptr, {"Error en la verificación", "Verification failed"}}},
     {Msg::UnableToSave, {nullptr, {"No se pudo guardar %1: %2", "Unable to save %1: %2"}}},
     {Msg::UnableToWrite, {nullptr, {"Unable to write to %1", "Unable to write to %1"}}},
     {Msg::FirmwareProblem, {nullptr, {"%1", "%1"}}},  // the text comes from kFirmwareProblems
@@ -162,6 +156,20 @@ static_assert(complete(kFirmwareProblems), "a firmware problem is missing in som
 static_assert(inOrder(kFirmwareProblems), "each firmware problem's row is its key's place");
 static_assert(kFirmwareProblems.size() == static_cast<std::size_t>(FirmwareProblem::Unreadable) + 1,
               "one entry per FirmwareProblem");
+
+// Indexed by UpdateStep.
+constexpr std::array<Keyed<UpdateStep>, 7> kUpdateSteps = {{
+    {UpdateStep::Erasing, {nullptr, {"Borrando flash\r\n", "Erasing flash\r\n"}}},
+    {UpdateStep::Erased, {nullptr, {"Flash borrada", "Flash erased"}}},
+    {UpdateStep::SendingFirmware, {nullptr, {"Enviando nuevo firmware\r\n", "Sending new firmware\r\n"}}},
+    {UpdateStep::FirmwareSent, {nullptr, {"Firmware enviado", "Firmware sent"}}},
+    {UpdateStep::Verifying, {nullptr, {"Verificando\r\n", "verifying\r\n"}}},
+    {UpdateStep::Copying, {nullptr, {"Copiando flash\r\n", "Copying flash\r\n"}}},
+    {UpdateStep::VerifyFailed, {nullptr, {"Error en la verificación", "Verification failed"}}},
+}};
+static_assert(kUpdateSteps.size() == static_cast<std::size_t>(UpdateStep::VerifyFailed) + 1, "one entry per UpdateStep");
+static_assert(complete(kUpdateSteps), "an update step is missing in some language");
+static_assert(inOrder(kUpdateSteps), "each update step's row is its key's place");
 
 // Indexed by UpdateStop.
 constexpr std::array<Keyed<UpdateStop>, 3> kUpdateStops = {{
@@ -229,6 +237,8 @@ QString messageText(const LogMessage& message, UiLanguage language)
         const QString problem = pick(row(kFirmwareProblems, static_cast<int>(message.problem)), language);
         return problem.contains(QLatin1String("%1")) ? problem.arg(message.b) : problem;
     }
+    case Msg::UpdateStep:
+        return pick(row(kUpdateSteps, static_cast<int>(message.step)), language);
     case Msg::UpdateStopped:
         return pick(row(kUpdateStops, static_cast<int>(message.stop)), language);
     default:
