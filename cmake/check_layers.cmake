@@ -24,6 +24,9 @@ set(qorv_closed_cli config/config_exchange.h config/config_request.h link/device
 set(qorv_closed_text firmware/update_sequence.h firmware/hex_manager.h firmware/flash_map.h link/boot_loader.h
     link/boot_frame.h link/device_link.h link/hid_port.h)
 
+# The document says what an edit was; the words for it belong to the faces.
+set(qorv_wordless core/config_document.h core/config_document.cpp)
+
 set(qorv_wrong_way "")
 foreach(layer link firmware config text core sim ui cli app tests fuzz)
     file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${layer}/*.h" "${CMAKE_CURRENT_SOURCE_DIR}/${layer}/*.cpp")
@@ -34,7 +37,8 @@ foreach(layer link firmware config text core sim ui cli app tests fuzz)
             string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
             file(RELATIVE_PATH from ${CMAKE_CURRENT_SOURCE_DIR} ${source})
             if(NOT target IN_LIST qorv_layer_${layer} OR header IN_LIST qorv_closed_${layer}
-               OR (from STREQUAL "core/router_status.h" AND header IN_LIST qorv_closed_text))
+               OR (from STREQUAL "core/router_status.h" AND header IN_LIST qorv_closed_text)
+               OR (from IN_LIST qorv_wordless AND target STREQUAL "text"))
                 file(RELATIVE_PATH shown ${CMAKE_CURRENT_SOURCE_DIR} ${source})
                 list(APPEND qorv_wrong_way "${shown}: ${line}")
             endif()
