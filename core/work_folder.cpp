@@ -17,7 +17,13 @@ QString workFolderPath(const QString& homePath, const QString& fallbackHome)
 QString homePathVariable()
 {
 #ifdef Q_OS_WIN
-    return qEnvironmentVariable("HOMEPATH");
+    const QString path = qEnvironmentVariable("HOMEPATH");
+    // HOMEPATH names the folder on HOMEDRIVE (\Users\bob on C:). Alone it
+    // would be taken on the drive of the current folder, which is the program's
+    // own when it is started from another drive.
+    const QString drive = qEnvironmentVariable("HOMEDRIVE");
+    const bool onNoDrive = path.startsWith(QLatin1Char('\\')) && !path.startsWith(QLatin1String("\\\\"));
+    return onNoDrive && !drive.isEmpty() ? drive + path : path;
 #else
     return QString();
 #endif

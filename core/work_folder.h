@@ -3,12 +3,12 @@
 
 // The per-user folder that holds "last.qorv" and "qorv.ini" and is the current
 // directory for the whole run: HOMEPATH + QORVConfig where the system sets
-// HOMEPATH, the user's home folder + QORVConfig elsewhere.
+// HOMEPATH (on its HOMEDRIVE), the user's home folder + QORVConfig elsewhere.
 QString workFolderPath(const QString& homePath, const QString& fallbackHome);
 
-// The HOMEPATH to use: the variable's value on Windows, where the system sets it
-// without a drive letter; empty elsewhere, where a stray "\Users\bob" would name a
-// folder relative to the current one.
+// The HOMEPATH to use: on Windows the variable's value, after HOMEDRIVE when it
+// has no drive of its own; empty elsewhere, where a stray "\Users\bob" would
+// name a folder relative to the current one.
 QString homePathVariable();
 
 // On first run (folder missing) creates it and copies the "last.qorv" that lies in

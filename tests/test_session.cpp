@@ -215,17 +215,33 @@ TEST(WorkFolder, HomePathWinsOverTheHomeFolder)
     }
 }
 
+// On Windows HOMEPATH is read on its HOMEDRIVE, whatever the current folder's
+// drive; elsewhere it does not count.
 TEST(WorkFolder, HomePathCountsOnlyOnWindows)
 {
-    const QByteArray saved = qgetenv("HOMEPATH");
-    const QString home = QString::fromUtf8("\\Users\\José Müller");
-    qputenv("HOMEPATH", home.toLocal8Bit());
+    const QByteArray savedPath = qgetenv("HOMEPATH");
+    const QByteArray savedDrive = qgetenv("HOMEDRIVE");
+    const struct {
+        const char* drive;
+        const char* path;
+        const char* folder;  // on Windows
+    } cases[] = {
+        {"C:", "\\Users\\José Müller", "C:/Users/José Müller/QORVConfig"},
+        {"H:", "\\", "H:/QORVConfig"},
+        {"", "\\Users\\bob", "/Users/bob/QORVConfig"},
+        {"H:", "\\\\server\\home\\bob", "//server/home/bob/QORVConfig"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        qputenv("HOMEDRIVE", QByteArray(c.drive));
+        qputenv("HOMEPATH", QString::fromUtf8(c.path).toLocal8Bit());
 #ifdef Q_OS_WIN
-    EXPECT_EQ(homePathVariable(), home);
-    EXPECT_EQ(workFolderPath(homePathVariable(), QString()), QString::fromUtf8("/Users/José Müller/QORVConfig"));
+        EXPECT_EQ(workFolderPath(homePathVariable(), QString()), QString::fromUtf8(c.folder));
 #else
-    EXPECT_TRUE(homePathVariable().isEmpty()) << "elsewhere the work folder is ~/QORVConfig";
-    EXPECT_EQ(workFolderPath(homePathVariable(), QStringLiteral("/home/bob")), QStringLiteral("/home/bob/QORVConfig"));
+        EXPECT_TRUE(homePathVariable().isEmpty()) << "elsewhere the work folder is ~/QORVConfig";
+        EXPECT_EQ(workFolderPath(homePathVariable(), QStringLiteral("/home/bob")), QStringLiteral("/home/bob/QORVConfig"));
 #endif
-    qputenv("HOMEPATH", saved);
+    }
+    qputenv("HOMEPATH", savedPath);
+    qputenv("HOMEDRIVE", savedDrive);
 }
