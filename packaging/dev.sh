@@ -141,9 +141,14 @@ case "$cmd" in
                  END {printf "%-16s %10d inputs, coverage %s edges\n", t, runs, cov}' "build-fuzz/$target.log"
         done ;;
     hid-test)
-        install_missing "${base[@]}" file dpkg-dev qemu-system-x86 qemu-utils mmdebstrap e2fsprogs imagemagick unzip
+        install_missing "${base[@]}" file dpkg-dev qemu-system-x86 qemu-utils mmdebstrap e2fsprogs imagemagick unzip \
+            gcc-mingw-w64-x86-64-posix
         build build
         (cd build && cpack -G DEB >/dev/null)
+        # The Windows half runs the zip 'dev.sh windows' made; without one it is made here.
+        if [ "${QORV_HID_TEST_WINDOWS:-1}" != 0 ] && ! ls build-windows/QORVConfig-*-win64.zip >/dev/null 2>&1; then
+            "$0" windows
+        fi
         bash packaging/hid-test/run.sh build ;;
     windows)
         # Programs, tests and installer are all 64-bit: wine's 64-bit half is enough.

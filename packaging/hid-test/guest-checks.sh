@@ -257,19 +257,28 @@ unplug_noticed() {
 }
 check "window: notices the router pulled out, and connects again when it is back" unplug_noticed
 DISPLAY=:1 xwd -root -silent >"$share/window.xwd" 2>/dev/null
+# runuser's child is the window: it goes too, or it would keep talking to the
+# router while the Windows programs are checked.
 kill "$window" 2>/dev/null
+pkill -x qorv-config 2>/dev/null
+for i in $(seq 50); do pgrep -x qorv-config >/dev/null || break; sleep 0.1; done
 router_stop
 
-# --- the Windows build under wine (only when the host shared it) -------------------
-# Debian 12's wine 8.0 takes the device through hidraw once its SDL bus is off,
-# but hidapi's Windows code needs CM_Get_Device_Interface_PropertyW, which that
-# wine's cfgmgr32 lacks: hidapi cannot start, and the router cannot be opened.
+# --- the Windows build under wine -------------------------------------------------
+# Debian 12's wine 8.0 takes the device through hidraw once its SDL bus is off.
+# hidapi's Windows code then needs three configuration-manager calls this wine
+# lacks or stubs; the test-only cfgmgr32.dll beside the programs answers them
+# over SetupAPI (wine/cfgmgr32.c). It is loaded by a DLL override for these
+# commands only, and is no part of the installer or the zip.
 if [ -d "$share/QORVConfig" ]; then
     # A prefix takes some 700 MB: in memory. Programs run from the guest's own
     # files: loaded from the 9p share, Qt6Core.dll fails to start.
     mkdir -p /root/wine && mount -t tmpfs -o size=1800m tmpfs /root/wine
-    export WINEPREFIX=/root/wine/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=:1
-    cp -r "$share/QORVConfig" /root/wine/app
+    export WINEPREFIX=/root/wine/prefix WINEDEBUG=-all DISPLAY=:1
+    export WINEDLLOVERRIDES="mscoree,mshtml=;cfgmgr32=n,b"
+    app=/root/wine/app
+    cp -r "$share/QORVConfig" "$app"
+    cp "$share/wine-test/cfgmgr32.dll" "$app/"
     check "wine: a prefix is made" wineboot -i
     # wine 8.0 turns to hidraw only when SDL is off.
     wine reg add 'HKLM\System\CurrentControlSet\Services\winebus' /v 'Enable SDL' /t REG_DWORD /d 0 /f >/dev/null 2>&1
@@ -277,21 +286,92 @@ if [ -d "$share/QORVConfig" ]; then
     # One wine session for every command, so its device manager sees the router come and go.
     wineserver -p
     wine cmd /c echo >/dev/null 2>&1
-    router_start --mode routes
-    sleep 5
-    check "wine: qorvctl.exe doctor finds the router in routes mode" \
-        expect 0 "routes mode" wine /root/wine/app/qorvctl.exe doctor
+    qorvctl_exe() { wine "$app/qorvctl.exe" "$@"; }
+    winpath() { local p=${1//\//\\}; echo "Z:$p"; }
+    wine_router() {  # like router_start, then waits until wine's device manager has the router too
+        router_start "$@" || return 1
+        sleep 5
+    }
+
+    wine_router --mode routes
+    check "wine: qorvctl.exe doctor finds the router in routes mode" expect 0 "routes mode" qorvctl_exe doctor
+    wine_router --mode update
+    check "wine: qorvctl.exe doctor finds the router in update mode" expect 0 "update mode" qorvctl_exe doctor
+
+    wine_router --mode routes
     wine_receive() {
-        expect 0 "" wine /root/wine/app/qorvctl.exe receive 'Z:\run\qorv\wine.qorv' || return 1
+        rm -f "$work/wine.qorv"
+        expect 0 "" qorvctl_exe receive "$(winpath "$work/wine.qorv")" || return 1
         router_stop
         same_file "$work/wine.qorv" "$work/router.qorv"
     }
     check "wine: qorvctl.exe receive gives the router's configuration" wine_receive
+
+    wine_router --mode routes --image "$share/last.qorv"
+    wine_send() {  # the router starts from another image and ends up holding the file sent
+        expect 0 "" qorvctl_exe send "$(winpath "$work/wine.qorv")" || return 1
+        router_stop
+        same_file "$work/router.qorv" "$work/wine.qorv"
+    }
+    check "wine: qorvctl.exe send leaves the router holding the file" wine_send
+
+    wine_router --mode routes --unplug-after 10 --replug-after-ms 1500
+    wine_unplugged() {
+        rm -f "$work/wine-cut.qorv"
+        expect 4 "" qorvctl_exe receive "$(winpath "$work/wine-cut.qorv")" || return 1
+        [ ! -e "$work/wine-cut.qorv" ] || { echo "a file was written from a cut receive"; return 1; }
+    }
+    check "wine: unplug mid-receive: exit 4, nothing written" wine_unplugged
+
+    wine_router --mode update --restart-ms 3000
+    wine_update() {
+        local before=$node
+        expect 0 "" qorvctl_exe update "$(winpath "$share/demo-firmware.hex")" || return 1
+        wait_for_node || return 1
+        wine_restarted="the router came back as $node (it was $before)"
+        sleep 5
+        expect 0 "routes mode" qorvctl_exe doctor || return 1
+        router_stop
+        local first
+        first=$(od -An -tx1 -j $((0x0FFF)) -N 5 "$work/flash.bin" | tr -d ' \n')
+        [ "$first" = ff6e340b9c ] || { echo "flash at 0xFFF: $first"; return 1; }
+    }
+    wine_restarted=
+    check "wine: qorvctl.exe update programs the flash, and the router is back in routes mode" wine_update
+    [ -n "$wine_restarted" ] && note "$wine_restarted"
+
+    # The window, started with no router, receives from the keyboard into the
+    # user's own folder, as on Windows.
+    wine_home="$WINEPREFIX/drive_c/users/root"
+    rm -rf "$wine_home/QORVConfig"
+    trace=$work/wine-window.trace
+    rm -f "$trace"
+    QORV_TRACE=$(winpath "$trace") wine "$app/qorv-config.exe" >"$work/wine-window.log" 2>&1 &
+    wine_window=$!
+    sleep 20
+    wine_router --mode routes
+    check "wine: the window finds the router when it is plugged in" wait_for_traffic 0 30
+    wine_receive_in_window() {
+        sleep 3
+        local before
+        before=$(traffic)
+        DISPLAY=:1 xdotool search --name "QORV" windowfocus --sync >/dev/null 2>&1
+        # From the first control, Shift+Tab reaches Recibir, the last one.
+        DISPLAY=:1 xdotool key shift+Tab key space
+        wait_for_traffic $((before + 60)) 60 || return 1
+        sleep 3
+        router_stop
+        same_file "$wine_home/QORVConfig/last.qorv" "$work/router.qorv"
+    }
+    check "wine: the window's Recibir by keyboard keeps the router's configuration in %HOMEPATH%\\QORVConfig" \
+        wine_receive_in_window
+    DISPLAY=:1 xwd -root -silent >"$share/wine-window.xwd" 2>/dev/null
+    kill "$wine_window" 2>/dev/null
     router_stop
     wineserver -k
 fi
 kill "$xvfb" 2>/dev/null
 mkdir -p "$share/logs"
-cp "$work"/*.log "$trace" "$share/logs/" 2>/dev/null
+cp "$work"/*.log "$home/window.trace" "$work/wine-window.trace" "$share/logs/" 2>/dev/null
 
 say "$passed passed, $failed failed"

@@ -4,10 +4,9 @@
 # qorv-uhid-router, runs guest-checks.sh in it, and prints its results.
 #   run.sh BUILD-DIR
 # QORV_HID_TEST_ROUTER_OPTIONS adds options to every router of the run (for
-# example --no-reply, to see the checks fail). QORV_HID_TEST_WINDOWS=1 also runs
-# the Windows build (build-windows/, from 'dev.sh windows') under wine in the
-# guest, against the same kernel device; Debian 12's wine cannot open it yet
-# (see guest-checks.sh), so it is not part of the default run.
+# example --no-reply, to see the checks fail). The Windows build (the zip in
+# build-windows/, from 'dev.sh windows') runs under wine in the guest against
+# the same kernel device, unless QORV_HID_TEST_WINDOWS=0.
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
@@ -19,7 +18,8 @@ mkdir -p "$cache"
 deb=$(ls -t "$build"/qorv-config_*.deb | head -n 1)
 # The guest carries what the package depends on, so dpkg -i in it needs no network.
 mapfile -t depends < <(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/([^)]*)//g; s/|.*//; s/ //g' | grep .)
-windows=${QORV_HID_TEST_WINDOWS:-}
+windows=${QORV_HID_TEST_WINDOWS:-1}
+[ "$windows" = 0 ] && windows=
 memory=2048
 if [ -n "$windows" ]; then
     zip=$(ls -t "$source_dir"/build-windows/QORVConfig-*-win64.zip 2>/dev/null | head -n 1)
@@ -39,7 +39,14 @@ mkdir -p "$share"
 cp "$deb" "$build/qorv-uhid-router" "$here/guest-checks.sh" "$source_dir/data/demo-firmware.hex" \
     "$source_dir/data/last.qorv" "$share/"
 printf '%s\n' "${QORV_HID_TEST_ROUTER_OPTIONS:-}" >"$share/router-options"
-[ -z "$windows" ] || (cd "$share" && unzip -q "$zip")
+if [ -n "$windows" ]; then
+    (cd "$share" && unzip -q "$zip")
+    # The test guest's wine needs a stand-in for part of its cfgmgr32.dll; it
+    # goes beside the programs there, never into the zip or the installer.
+    mkdir -p "$share/wine-test"
+    x86_64-w64-mingw32-gcc -std=c11 -O2 -Wall -Wextra -Werror -shared -o "$share/wine-test/cfgmgr32.dll" \
+        "$here/wine/cfgmgr32.c" "$here/wine/cfgmgr32.def" -lsetupapi
+fi
 # Each run writes to its own copy of the guest's disk; the cached image stays as built.
 qemu-img create -q -f qcow2 -b "$guest/root.img" -F raw "$run/disk.qcow2"
 
@@ -64,9 +71,11 @@ rm -rf "$log_kept"
 mkdir -p "$log_kept"
 cp "$run/console.log" "$log_kept/" 2>/dev/null || true
 cp -r "$share/guest.log" "$results" "$share/logs" "$log_kept/" 2>/dev/null || true
-if [ -s "$share/window.xwd" ] && command -v convert >/dev/null; then
-    convert "xwd:$share/window.xwd" "$log_kept/window.png" 2>/dev/null || true
-fi
+for shot in window wine-window; do
+    if [ -s "$share/$shot.xwd" ] && command -v convert >/dev/null; then
+        convert "xwd:$share/$shot.xwd" "$log_kept/$shot.png" 2>/dev/null || true
+    fi
+done
 [ -f "$results" ] && cat "$results"
 if [ "$status" -ne 0 ]; then
     echo "hid-test: QEMU ended with status $status (124: the guest did not finish in 25 minutes); see $log_kept/console.log" >&2

@@ -104,6 +104,12 @@ done
 zip=build-windows/QORVConfig-$version-win64.zip
 rm -f "$zip"
 (cd build-windows/deploy && zip -qr "../$(basename "$zip")" QORVConfig)
+# The hid-test rig's stand-in cfgmgr32.dll serves its wine only: the zip and the
+# installer (made from the same folder) must never carry one.
+if find "$deploy" -iname 'cfgmgr32*' | grep -q . || unzip -l "$zip" | grep -qi 'cfgmgr32'; then
+    echo "build.sh: a cfgmgr32 DLL is among the programs to ship" >&2
+    exit 1
+fi
 setup=build-windows/QORVConfig-$version-win64-setup.exe
 makensis -V2 -DVERSION="$version" -DSOURCE="$here/$deploy" -DOUTFILE="$here/$setup" packaging/windows/installer.nsi
 
