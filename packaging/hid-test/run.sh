@@ -44,6 +44,7 @@ if [ -n "$windows" ]; then
     # The test guest's wine needs a stand-in for part of its cfgmgr32.dll; it
     # goes beside the programs there, never into the zip or the installer.
     mkdir -p "$share/wine-test"
+    [ "${QORV_HID_TEST_WINE_WINDOW:-0}" = 0 ] || touch "$share/wine-window"
     x86_64-w64-mingw32-gcc -std=c11 -O2 -Wall -Wextra -Werror -shared -o "$share/wine-test/cfgmgr32.dll" \
         "$here/wine/cfgmgr32.c" "$here/wine/cfgmgr32.def" -lsetupapi
 fi

@@ -27,6 +27,23 @@ typedef DWORD CONFIGRET;
 static const DEVPROPKEY kInstanceId = {
     {0x78c34fc8, 0x104a, 0x4aca, {0x9e, 0xa4, 0x52, 0x4d, 0x52, 0x99, 0x6e, 0x57}}, 256};
 
+/* The detail of one interface of a set: its device path, and its device when
+ * `device` is given. Freed by the caller; NULL when it cannot be had. */
+static SP_DEVICE_INTERFACE_DETAIL_DATA_W* interfaceDetail(HDEVINFO set, SP_DEVICE_INTERFACE_DATA* data,
+                                                          SP_DEVINFO_DATA* device)
+{
+    DWORD size = 0;
+    SetupDiGetDeviceInterfaceDetailW(set, data, NULL, 0, &size, NULL);
+    SP_DEVICE_INTERFACE_DETAIL_DATA_W* detail = size >= sizeof *detail ? malloc(size) : NULL;
+    if (!detail)
+        return NULL;
+    detail->cbSize = sizeof *detail;
+    if (SetupDiGetDeviceInterfaceDetailW(set, data, detail, size, NULL, device))
+        return detail;
+    free(detail);
+    return NULL;
+}
+
 /* The device paths of the interfaces of a class, each ending in a NUL, and one
  * more NUL after the last. Writes what fits of it to `list` (when given) and
  * returns its length in characters. */
@@ -39,18 +56,13 @@ static ULONG interfaceList(const GUID* cls, const WCHAR* device, ULONG flags, WC
         SP_DEVICE_INTERFACE_DATA data;
         data.cbSize = sizeof data;
         for (DWORD i = 0; SetupDiEnumDeviceInterfaces(set, NULL, cls, i, &data); ++i) {
-            DWORD size = 0;
-            SetupDiGetDeviceInterfaceDetailW(set, &data, NULL, 0, &size, NULL);
-            SP_DEVICE_INTERFACE_DETAIL_DATA_W* detail = size >= sizeof *detail ? malloc(size) : NULL;
+            SP_DEVICE_INTERFACE_DETAIL_DATA_W* detail = interfaceDetail(set, &data, NULL);
             if (!detail)
                 continue;
-            detail->cbSize = sizeof *detail;
-            if (SetupDiGetDeviceInterfaceDetailW(set, &data, detail, size, NULL, NULL)) {
-                const ULONG length = (ULONG)wcslen(detail->DevicePath) + 1;
-                if (list && used + length < capacity)
-                    memcpy(list + used, detail->DevicePath, length * sizeof(WCHAR));
-                used += length;
-            }
+            const ULONG length = (ULONG)wcslen(detail->DevicePath) + 1;
+            if (list && used + length < capacity)
+                memcpy(list + used, detail->DevicePath, length * sizeof(WCHAR));
+            used += length;
             free(detail);
         }
         SetupDiDestroyDeviceInfoList(set);
@@ -104,14 +116,8 @@ static BOOL findInterface(HDEVINFO set, const GUID* cls, const WCHAR* path, SP_D
     data.cbSize = sizeof data;
     BOOL found = FALSE;
     for (DWORD i = 0; !found && SetupDiEnumDeviceInterfaces(set, NULL, cls, i, &data); ++i) {
-        DWORD size = 0;
-        SetupDiGetDeviceInterfaceDetailW(set, &data, NULL, 0, &size, NULL);
-        SP_DEVICE_INTERFACE_DETAIL_DATA_W* detail = size >= sizeof *detail ? malloc(size) : NULL;
-        if (!detail)
-            continue;
-        detail->cbSize = sizeof *detail;
-        found = SetupDiGetDeviceInterfaceDetailW(set, &data, detail, size, NULL, device)
-            && _wcsicmp(detail->DevicePath, path) == 0;
+        SP_DEVICE_INTERFACE_DETAIL_DATA_W* detail = interfaceDetail(set, &data, device);
+        found = detail && _wcsicmp(detail->DevicePath, path) == 0;
         free(detail);
     }
     return found;
