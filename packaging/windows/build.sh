@@ -86,7 +86,17 @@ for folder in build-windows/translations build-windows/tests/translations; do
 done
 
 echo "Running the tests under wine"
-QT_QPA_PLATFORM=offscreen ctest --test-dir build-windows --output-on-failure -j "$(nproc)"
+# One wine process starts the server and the prefix's services before the tests
+# start in parallel: two first processes at once made one of them wait a minute,
+# and once made a test fail before its program ran. The server stays up for the
+# whole run, so no test starts while it is going down.
+wineserver -k 2>/dev/null || true
+wineserver -p
+wine cmd /c exit
+status=0
+QT_QPA_PLATFORM=offscreen ctest --test-dir build-windows --output-on-failure -j "$(nproc)" || status=$?
+wineserver -k || true
+[ "$status" -eq 0 ] || exit "$status"
 
 echo "Gathering the programs"
 deploy=build-windows/deploy/QORVConfig
