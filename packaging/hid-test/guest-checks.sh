@@ -342,39 +342,33 @@ if [ -d "$share/QORVConfig" ]; then
     [ -n "$wine_restarted" ] && note "$wine_restarted"
 
     # The window, started with no router, receives from the keyboard into the
-    # user's own folder, as on Windows. Only on request (QORV_HID_TEST_WINE_WINDOW=1):
-    # in about half the runs it crashes in Qt6Gui at a vpmaskmovd, an AVX2 masked
-    # load that QEMU 7.2's emulated processor faults on where the lanes it leaves
-    # out lie in an unmapped page, as no real processor does; Qt 6.4's
-    # QT_NO_CPU_FEATURE cannot turn AVX2 off (its x86 names start with a space).
-    if [ -f "$share/wine-window" ]; then
-        wine_home="$WINEPREFIX/drive_c/users/root"
-        rm -rf "$wine_home/QORVConfig"
-        trace=$work/wine-window.trace
-        rm -f "$trace"
-        QORV_TRACE=$(winpath "$trace") wine "$app/qorv-config.exe" >"$work/wine-window.log" 2>&1 &
-        wine_window=$!
-        sleep 20
-        wine_router --mode routes
-        check "wine: the window finds the router when it is plugged in" wait_for_traffic 0 30
-        wine_receive_in_window() {
-            sleep 3
-            local before
-            before=$(traffic)
-            DISPLAY=:1 xdotool search --name "QORV" windowfocus --sync >/dev/null 2>&1
-            # From the first control, Shift+Tab reaches Recibir, the last one.
-            DISPLAY=:1 xdotool key shift+Tab key space
-            wait_for_traffic $((before + 60)) 60 || return 1
-            sleep 3
-            router_stop
-            same_file "$wine_home/QORVConfig/last.qorv" "$work/router.qorv"
-        }
-        check "wine: the window's Recibir by keyboard keeps the router's configuration in %HOMEPATH%\\QORVConfig" \
-            wine_receive_in_window
-        DISPLAY=:1 xwd -root -silent >"$share/wine-window.xwd" 2>/dev/null
-        kill "$wine_window" 2>/dev/null
+    # user's own folder, as on Windows.
+    wine_home="$WINEPREFIX/drive_c/users/root"
+    rm -rf "$wine_home/QORVConfig"
+    trace=$work/wine-window.trace
+    rm -f "$trace"
+    QORV_TRACE=$(winpath "$trace") wine "$app/qorv-config.exe" >"$work/wine-window.log" 2>&1 &
+    wine_window=$!
+    sleep 20
+    wine_router --mode routes
+    check "wine: the window finds the router when it is plugged in" wait_for_traffic 0 30
+    wine_receive_in_window() {
+        sleep 3
+        local before
+        before=$(traffic)
+        DISPLAY=:1 xdotool search --name "QORV" windowfocus --sync >/dev/null 2>&1
+        # From the first control, Shift+Tab reaches Recibir, the last one.
+        DISPLAY=:1 xdotool key shift+Tab key space
+        wait_for_traffic $((before + 60)) 60 || return 1
+        sleep 3
         router_stop
-    fi
+        same_file "$wine_home/QORVConfig/last.qorv" "$work/router.qorv"
+    }
+    check "wine: the window's Recibir by keyboard keeps the router's configuration in %HOMEPATH%\\QORVConfig" \
+        wine_receive_in_window
+    DISPLAY=:1 xwd -root -silent >"$share/wine-window.xwd" 2>/dev/null
+    kill "$wine_window" 2>/dev/null
+    router_stop
     wineserver -k
 fi
 kill "$xvfb" 2>/dev/null

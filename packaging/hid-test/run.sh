@@ -44,7 +44,6 @@ if [ -n "$windows" ]; then
     # The test guest's wine needs a stand-in for part of its cfgmgr32.dll; it
     # goes beside the programs there, never into the zip or the installer.
     mkdir -p "$share/wine-test"
-    [ "${QORV_HID_TEST_WINE_WINDOW:-0}" = 0 ] || touch "$share/wine-window"
     x86_64-w64-mingw32-gcc -std=c11 -O2 -Wall -Wextra -Werror -shared -o "$share/wine-test/cfgmgr32.dll" \
         "$here/wine/cfgmgr32.c" "$here/wine/cfgmgr32.def" -lsetupapi
 fi
@@ -55,9 +54,12 @@ echo "Booting the test guest (software emulation, about a minute)"
 started=$(date +%s)
 status=0
 # The VGA card stays: its first console is the seat the unprivileged user logs in at.
-# Without SMAP: QEMU 7.2's emulated iretq from user mode faults under it, which
-# kills wine's processes (a kernel oops in wineboot).
-timeout 1500 qemu-system-x86_64 -machine pc -cpu max,-smap -smp 2 -accel tcg,thread=multi -m "$memory" \
+# An older processor model than "max": QEMU 7.2's emulated iretq from user mode
+# faults under SMAP, which kills wine's processes (a kernel oops in wineboot),
+# and its emulated AVX2 masked loads fault where the lanes left out lie in an
+# unmapped page, as no real processor's do, which crashed Qt's drawing under
+# wine in about half the runs. Without AVX, Qt takes its SSE paths.
+timeout 1500 qemu-system-x86_64 -machine pc -cpu Westmere -smp 2 -accel tcg,thread=multi -m "$memory" \
     -kernel "$guest/vmlinuz" -initrd "$guest/initrd.img" \
     -append "root=/dev/vda rw console=ttyS0 quiet systemd.show_status=false" \
     -drive "file=$run/disk.qcow2,if=virtio,format=qcow2" \
