@@ -10,6 +10,8 @@
 #include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -147,6 +149,18 @@ protected:
     QString log() const { return form->Memo1->toPlainText(); }
     QStringList logLines() const { return log().split(QLatin1Char('\n')); }
     QModelIndex cell(QTableView* view, int row, int column) const { return view->model()->index(row, column); }
+    // A click on a grid's cell as the user makes it: on the shown window, with
+    // the cell scrolled into view first.
+    void clickCell(QTableView* view, int row, int column)
+    {
+        if (!form->isVisible()) {
+            form->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        }
+        const QModelIndex index = cell(view, row, column);
+        view->scrollTo(index);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+    }
     template <typename Model>
     QString text(Model& model, int row, int column) const { return model.cell(row, column).text; }
     // Whether the matrix shows the route of a body cell switched on, by the typed cell.

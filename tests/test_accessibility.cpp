@@ -114,7 +114,7 @@ TEST_F(FormTest, ScreenReaderNamesEveryPartInTheCurrentLanguage)
         EXPECT_EQ(form->matrixModel().headerData(3, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("Keys In 1"));
         EXPECT_EQ(form->matrixModel().headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("MIDI Out"));
         EXPECT_EQ(form->deviceModel().headerData(2, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("Synth"));
-        form->English1Click();
+        form->English1->trigger();
     }
 }
 
@@ -148,9 +148,9 @@ TEST_F(FormTest, QtsOwnTextsFollowTheLanguage)
     start();
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QString::fromUtf8("&Sí"));
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancelar"));
-    form->English1Click();
+    form->English1->trigger();
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Yes"));
-    form->Espaol1Click();
+    form->Espaol1->trigger();
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QString::fromUtf8("&Sí"));
 }
 
@@ -158,7 +158,7 @@ TEST_F(FormTest, QtsOwnTextsFollowTheLanguage)
 TEST_F(FormTest, CloseQuestionDefaultsToKeepingTheWindow)
 {
     startWith(keysAndSynth());
-    form->SGClick(cell(form->SG, 4, 5));
+    clickCell(form->SG, 4, 5);
     QCloseEvent close;
     QApplication::sendEvent(form.get(), &close);
     ASSERT_EQ(dialogs.defaults.size(), 1u);
@@ -194,7 +194,7 @@ TEST_F(FormTest, OpeningWhatIsNotAConfigurationChangesNothing)
         }
         const int lines = static_cast<int>(logLines().size());
         dialogs.openAnswers.push_back(file);
-        form->botonAbrirClick();
+        QTest::mouseClick(form->botonAbrir, Qt::LeftButton);
         EXPECT_EQ(form->session().image(), before);
         EXPECT_EQ(logLines().size(), lines + 1);
         EXPECT_EQ(logLines().back(), QString::fromUtf8(c.line.toUtf8()));

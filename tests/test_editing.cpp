@@ -77,21 +77,21 @@ TEST_F(EditTest, UndoAndRedoRestoreEachKindOfEdit)
         QString caption;
     };
     const std::vector<Case> cases = {
-        {"route", [&] { form->SGClick(cell(form->SG, 4, 5)); }, QString::fromUtf8("Deshacer: ruta Keys In 2 → Synth Out 1")},
-        {"router's MIDI thru", [&] { form->SGClick(cell(form->SG, 2, 2)); }, QString::fromUtf8("Deshacer: ruta MIDI In → MIDI Out")},
+        {"route", [&] { clickCell(form->SG, 4, 5); }, QString::fromUtf8("Deshacer: ruta Keys In 2 → Synth Out 1")},
+        {"router's MIDI thru", [&] { clickCell(form->SG, 2, 2); }, QString::fromUtf8("Deshacer: ruta MIDI In → MIDI Out")},
         {"device removed",
          [&] {
              dialogs.yesNo.push_back(true);
-             form->SGNClick(cell(form->SGN, 1, 5));
+             clickCell(form->SGN, 1, 5);
          },
          QStringLiteral("Deshacer: eliminar Keys")},
         {"file opened",
          [&] {
              dialogs.openAnswers.push_back(file);
-             form->botonAbrirClick();
+             QTest::mouseClick(form->botonAbrir, Qt::LeftButton);
          },
          QStringLiteral("Deshacer: abrir other.qorv")},
-        {"configuration received", [&] { form->botonRecibirClick(); }, QString::fromUtf8("Deshacer: recibir la configuración")},
+        {"configuration received", [&] { QTest::mouseClick(form->botonRecibir, Qt::LeftButton); }, QString::fromUtf8("Deshacer: recibir la configuración")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,25 +171,25 @@ TEST_F(EditTest, ModifiedMarkAndTheCloseQuestion)
     tick(3);
     EXPECT_FALSE(form->isWindowModified()) << "the configuration loaded at start is the last received";
 
-    form->SGClick(cell(form->SG, 4, 5));
+    clickCell(form->SG, 4, 5);
     EXPECT_TRUE(form->isWindowModified());
-    form->botonEnviarClick();
+    QTest::mouseClick(form->botonEnviar, Qt::LeftButton);
     EXPECT_FALSE(form->isWindowModified());
     EXPECT_EQ(router.image, form->session().image());
 
-    form->SGClick(cell(form->SG, 4, 6));
+    clickCell(form->SG, 4, 6);
     EXPECT_TRUE(form->isWindowModified());
     form->undoAction->trigger();
     EXPECT_FALSE(form->isWindowModified()) << "undone back to what was sent";
 
-    form->SGClick(cell(form->SG, 4, 6));
+    clickCell(form->SG, 4, 6);
     const QString saved = QDir(home.path()).filePath(QStringLiteral("saved.qorv"));
     dialogs.saveAnswers.push_back(saved);
-    form->botonGuardarClick();
+    QTest::mouseClick(form->botonGuardar, Qt::LeftButton);
     EXPECT_FALSE(form->isWindowModified());
 
-    form->SGClick(cell(form->SG, 4, 6));
-    form->botonRecibirClick();
+    clickCell(form->SG, 4, 6);
+    QTest::mouseClick(form->botonRecibir, Qt::LeftButton);
     EXPECT_FALSE(form->isWindowModified()) << "what was received";
 
     // Closing asks only while modified, and "No" keeps the window.
@@ -197,7 +197,7 @@ TEST_F(EditTest, ModifiedMarkAndTheCloseQuestion)
     QApplication::sendEvent(form.get(), &unmodified);
     EXPECT_TRUE(unmodified.isAccepted());
     EXPECT_TRUE(dialogs.questions.empty());
-    form->SGClick(cell(form->SG, 4, 6));
+    clickCell(form->SG, 4, 6);
     dialogs.yesNo.push_back(false);
     QCloseEvent kept;
     QApplication::sendEvent(form.get(), &kept);

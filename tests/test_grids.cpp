@@ -93,7 +93,7 @@ TEST_F(FormTest, ClickingBodyCellsTogglesEachKindOfRoute)
     EXPECT_EQ(image.routeSlot(0)[2 + 1], 0x02);
     EXPECT_EQ(sg->currentIndex(), cell(sg, 4, 6));
 
-    form->SGClick(cell(sg, 4, 6));
+    clickCell(sg, 4, 6);
     EXPECT_FALSE(routeOn(*form, 4, 6));
     EXPECT_EQ(image.routeEntryCount(), 1) << "the entry stays, all masks zero";
     for (std::size_t i = 0; i < kImageSize; ++i) {
@@ -102,16 +102,16 @@ TEST_F(FormTest, ClickingBodyCellsTogglesEachKindOfRoute)
         }
     }
 
-    form->SGClick(cell(sg, 2, 2));
+    clickCell(sg, 2, 2);
     EXPECT_TRUE(image.midiThruOff());
-    form->SGClick(cell(sg, 2, 7));   // MIDI In -> Synth Out 3
+    clickCell(sg, 2, 7);   // MIDI In -> Synth Out 3
     EXPECT_EQ(image.device(1).midiInMask, 0x04);
-    form->SGClick(cell(sg, 4, 2));   // Keys In 2 -> MIDI Out
+    clickCell(sg, 4, 2);   // Keys In 2 -> MIDI Out
     EXPECT_EQ(image.device(0).midiOutMask, 0x02);
 
     const ConfigImage unchanged = image;
-    form->SGClick(cell(sg, 4, 1));   // header cells give no click
-    form->SGClick(cell(sg, 0, 4));
+    clickCell(sg, 4, 1);   // header cells give no click
+    clickCell(sg, 0, 4);
     EXPECT_EQ(image, unchanged);
 }
 
@@ -205,7 +205,7 @@ TEST_F(FormTest, PickingAColourStoresOnlyThatSlot)
     form->show();
 
     dialogs.colorAnswers.push_back(std::nullopt);
-    form->SGNClick(cell(form->SGN, 3, 4));
+    clickCell(form->SGN, 3, 4);
     EXPECT_FALSE(QFile::exists(iniPath()));
     EXPECT_EQ(form->session().preferences().colors()[2], 2u * 65792u);
 
@@ -214,7 +214,7 @@ TEST_F(FormTest, PickingAColourStoresOnlyThatSlot)
     QSignalSpy devicesChanged(&form->deviceModel(), &QAbstractItemModel::dataChanged);
     QSignalSpy matrixChanged(&form->matrixModel(), &QAbstractItemModel::dataChanged);
     dialogs.colorAnswers.push_back(QColor(0x11, 0x22, 0x33));
-    form->SGNClick(cell(form->SGN, 3, 4));
+    clickCell(form->SGN, 3, 4);
     EXPECT_EQ(form->session().preferences().colors()[2], 0x332211u);
     const auto ranges = [](const QSignalSpy& spy) {
         std::vector<std::pair<QModelIndex, QModelIndex>> result;
@@ -237,7 +237,7 @@ TEST_F(FormTest, PickingAColourStoresOnlyThatSlot)
     EXPECT_EQ(pixel(form->SGN, shot, 4, 3, {10, 10}), QColor(0x11, 0x22, 0x33));
 
     dialogs.colorAnswers.push_back(std::nullopt);
-    form->SGNClick(cell(form->SGN, 1, 4));
+    clickCell(form->SGN, 1, 4);
     ASSERT_EQ(dialogs.colorInitials.size(), 3u);
     EXPECT_EQ(dialogs.colorInitials[0], QColor(Qt::black)) << "not preset with the device's colour";
     EXPECT_EQ(dialogs.colorInitials[2], QColor(0x11, 0x22, 0x33)) << "opens with the last pick";
@@ -251,14 +251,14 @@ TEST_F(FormTest, RemovingADeviceAsksFirst)
     startWith(three);
 
     dialogs.yesNo.push_back(false);
-    form->SGNClick(cell(form->SGN, 2, 5));
+    clickCell(form->SGN, 2, 5);
     ASSERT_EQ(dialogs.questions.size(), 1u);
     EXPECT_EQ(dialogs.questions[0].first, QStringLiteral("Eliminar dispositivo"));
     EXPECT_EQ(dialogs.questions[0].second, QString::fromUtf8("¿Quiere eliminar Synth?"));
     EXPECT_EQ(form->session().image(), three);
 
     dialogs.yesNo.push_back(true);
-    form->SGNClick(cell(form->SGN, 1, 5));
+    clickCell(form->SGN, 1, 5);
     EXPECT_EQ(dialogs.questions[1].second, QString::fromUtf8("¿Quiere eliminar Keys?"));
     auto& m = form->deviceModel();
     EXPECT_EQ(m.rowCount(), 3);
@@ -326,11 +326,11 @@ TEST_F(FormTest, LargestConfigurationBuildsTheWholeMatrix)
     form->resize(form->width() + 200, form->height() + 100);
     QApplication::processEvents();
     EXPECT_EQ(form->SG->width(), narrower + 200);
-    form->SGClick(cell(form->SG, 3, 4));
+    clickCell(form->SG, 3, 4);
     EXPECT_TRUE(routeOn(*form, 3, 4));
     // The route table is full: a pair without an entry cannot be added, and the log says so.
     const ConfigImage before = form->session().image();
-    form->SGClick(cell(form->SG, 258, 258));
+    clickCell(form->SG, 258, 258);
     EXPECT_FALSE(routeOn(*form, 258, 258));
     EXPECT_EQ(form->session().image(), before);
     EXPECT_EQ(logLines().back(), QStringLiteral("Tabla de rutas llena: no cabe otra ruta"));
@@ -341,7 +341,7 @@ TEST_F(FormTest, ColourThatCannotBeStoredStillLastsForThisRun)
     makeSettingsUnwritable();
     startWith(twoAndThree());
     dialogs.colorAnswers.push_back(QColor(0x11, 0x22, 0x33));
-    form->SGNClick(cell(form->SGN, 1, 4));
+    clickCell(form->SGN, 1, 4);
     ASSERT_EQ(dialogs.errors.size(), 1u);
     EXPECT_TRUE(dialogs.errors[0].startsWith(QStringLiteral("Unable to write to ")));
     EXPECT_EQ(form->session().preferences().colors()[0], 0x332211u);

@@ -59,14 +59,14 @@ TEST_F(FormTest, EnglishAtStartChangesEveryCaption)
 TEST_F(FormTest, SwitchingLanguagesStoresTheChoiceAndKeepsOldLines)
 {
     start();
-    form->Espaol1Click();
+    form->Espaol1->trigger();
     EXPECT_EQ(form->botonHexFile->text(), QStringLiteral("Archivo Hex"));
     EXPECT_EQ(form->English1->text(), QString::fromUtf8("Inglés"));
     EXPECT_EQ(QSettings(iniPath(), QSettings::IniFormat).value(QStringLiteral("Idioma/Idioma")).toInt(), 0);
 
-    form->English1Click();
+    form->English1->trigger();
     EXPECT_EQ(QSettings(iniPath(), QSettings::IniFormat).value(QStringLiteral("Idioma/Idioma")).toInt(), 1);
-    form->botonConectarClick();
+    QTest::mouseClick(form->botonConectar, Qt::LeftButton);
     EXPECT_EQ(logLines().mid(2), (QStringList{"QORV desconectado", "QORV offline"}));
     EXPECT_EQ(text(form->deviceModel(), 0, 3), QStringLiteral("Ports"));
 }
@@ -75,7 +75,7 @@ TEST_F(FormTest, FailedLanguageWriteChangesNothing)
 {
     makeSettingsUnwritable();
     start();
-    form->English1Click();
+    form->English1->trigger();
     EXPECT_EQ(dialogs.errors.size(), 1u);
     EXPECT_EQ(form->session().preferences().language(), UiLanguage::Spanish);
     EXPECT_EQ(form->botonConectar->text(), QStringLiteral("Conectar"));
@@ -108,7 +108,7 @@ TEST_F(FormTest, HandEditedSettingsFileGivesNoFalseError)
         start();
         EXPECT_EQ(form->botonConectar->text(), QStringLiteral("Connect"));
         dialogs.colorAnswers.push_back(QColor(0x11, 0x22, 0x33));
-        form->SGNClick(cell(form->SGN, 1, 4));
+        clickCell(form->SGN, 1, 4);
         EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors.front().toStdString();
         EXPECT_EQ(QSettings(iniPath(), QSettings::IniFormat).value(QStringLiteral("Colores/color1")).toInt(), 0x332211);
     }

@@ -146,7 +146,7 @@ TEST_F(FormTest, IdleTickSlowsDownUntilACommandIsQueued)
     EXPECT_EQ(form->Timer1->interval(), 1) << "the Version command is queued at start";
     tick(3);
     EXPECT_EQ(form->Timer1->interval(), TMainForm::kIdleTickMilliseconds);
-    form->botonFVerClick();
+    QTest::mouseClick(form->botonFVer, Qt::LeftButton);
     EXPECT_EQ(form->Timer1->interval(), 1);
     tick(3);
     EXPECT_EQ(logLines().back(), QStringLiteral("QORV en modo rutas"));
@@ -222,18 +222,18 @@ TEST_F(FormTest, OpenAndSaveConfigurations)
     const QString saved = QDir(home.path()).filePath(QStringLiteral("mine"));
     form->session().document().load(sampleConfiguration());
     dialogs.saveAnswers.push_back(saved);
-    form->botonGuardarClick();
+    QTest::mouseClick(form->botonGuardar, Qt::LeftButton);
     EXPECT_EQ(QFileInfo(saved).size(), 4096);
     EXPECT_EQ(dialogs.folders.back(), workFolder());
 
     form->session().document().load(ConfigImage::empty());
     dialogs.openAnswers.push_back(std::nullopt);
-    form->botonAbrirClick();
+    QTest::mouseClick(form->botonAbrir, Qt::LeftButton);
     EXPECT_EQ(dialogs.filters.back(), QStringLiteral("QORV config|*.qorv"));
     EXPECT_EQ(form->deviceModel().rowCount(), 1);
 
     dialogs.openAnswers.push_back(saved);
-    form->botonAbrirClick();
+    QTest::mouseClick(form->botonAbrir, Qt::LeftButton);
     EXPECT_EQ(form->session().image(), sampleConfiguration());
     EXPECT_EQ(form->deviceModel().rowCount(), 4);
     EXPECT_FALSE(QFile::exists(QDir(workFolder()).filePath(QStringLiteral("last.qorv"))))
@@ -275,19 +275,19 @@ TEST_F(FormTest, HexFileButtonLogsTheFileAndSwitchesUpdate)
     file.write("QORV-Marbeno Soft\r\n:020000041D00DD\r\n:0310000031323357\r\n:00000001FF\r\n");
     file.close();
     dialogs.openAnswers.push_back(path);
-    form->botonHexFileClick();
+    QTest::mouseClick(form->botonHexFile, Qt::LeftButton);
     EXPECT_EQ(dialogs.filters.back(), QStringLiteral("Archivos Hex|*.hex"));
     EXPECT_EQ(logLines().back(), QStringLiteral("Archivo hex: ") + QDir::toNativeSeparators(path));
     EXPECT_TRUE(form->botonTodo->isEnabled());
 
     dialogs.openAnswers.push_back(std::nullopt);
-    form->botonHexFileClick();
+    QTest::mouseClick(form->botonHexFile, Qt::LeftButton);
     EXPECT_EQ(logLines().back(), QDir::toNativeSeparators(path) + QString::fromUtf8(" no es un firmware válido para el QORV."));
     EXPECT_FALSE(form->botonTodo->isEnabled());
 
     // A folder typed into the dialog is refused like any file that is no firmware.
     dialogs.openAnswers.push_back(home.path());
-    form->botonHexFileClick();
+    QTest::mouseClick(form->botonHexFile, Qt::LeftButton);
     EXPECT_EQ(logLines().back(), QDir::toNativeSeparators(home.path()) + QString::fromUtf8(" no es un firmware válido para el QORV."));
     EXPECT_FALSE(form->botonTodo->isEnabled());
 }
@@ -303,7 +303,7 @@ TEST_F(FormTest, FullFirmwareUpdateInTheWindow)
     records.push_back(hexRecord(1, 0, {}));
     const QString path = writeFirmware(home, QStringLiteral("fw.hex"), records);
     dialogs.openAnswers.push_back(path);
-    form->botonHexFileClick();
+    QTest::mouseClick(form->botonHexFile, Qt::LeftButton);
     const int before = logLines().size();
     QTest::mouseClick(form->botonTodo, Qt::LeftButton);
     for (int i = 0; i < 2000 && !log().contains(QStringLiteral("QORV actualizado")); ++i)
@@ -386,17 +386,17 @@ TEST_F(FormTest, FoldersAndFilesWithNonAsciiNames)
     EXPECT_TRUE(QFile::exists(QDir(workFolder()).filePath(QStringLiteral("last.qorv"))));
 
     dialogs.colorAnswers.push_back(QColor(0x10, 0x20, 0x30));
-    form->SGNClick(cell(form->SGN, 1, 4));
+    clickCell(form->SGN, 1, 4);
     EXPECT_TRUE(dialogs.errors.empty());
     EXPECT_EQ(QSettings(iniPath(), QSettings::IniFormat).value(QStringLiteral("Colores/color1")).toInt(), 0x302010);
 
     const QString saved = QDir(workFolder()).filePath(QString::fromUtf8("Configuración ñ.qorv"));
     dialogs.saveAnswers.push_back(saved);
-    form->botonGuardarClick();
+    QTest::mouseClick(form->botonGuardar, Qt::LeftButton);
     EXPECT_EQ(QFileInfo(saved).size(), static_cast<qint64>(kImageSize));
     form->session().document().load(ConfigImage::empty());
     dialogs.openAnswers.push_back(saved);
-    form->botonAbrirClick();
+    QTest::mouseClick(form->botonAbrir, Qt::LeftButton);
     EXPECT_EQ(form->session().image(), sample);
 
     tick(3);
@@ -406,7 +406,7 @@ TEST_F(FormTest, FoldersAndFilesWithNonAsciiNames)
     file.write("QORV-Marbeno Soft\r\n:020000041D00DD\r\n:0310000031323357\r\n:00000001FF\r\n");
     file.close();
     dialogs.openAnswers.push_back(firmware);
-    form->botonHexFileClick();
+    QTest::mouseClick(form->botonHexFile, Qt::LeftButton);
     EXPECT_EQ(logLines().back(), QStringLiteral("Archivo hex: ") + QDir::toNativeSeparators(firmware));
     EXPECT_TRUE(form->botonTodo->isEnabled());
 }
