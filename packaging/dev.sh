@@ -110,7 +110,7 @@ case "$cmd" in
         (cd build && cpack -G DEB >/dev/null)
         check_package ;;
     bench)
-        install_missing "${base[@]}" libbenchmark-dev time xvfb xauth
+        install_missing "${base[@]}" libbenchmark-dev time xvfb xauth dbus-daemon
         build build-bench -DQORV_BENCHMARKS=ON -DQORV_TESTS=OFF
         QT_QPA_PLATFORM=offscreen build-bench/bench/qorv-bench-grids
         build-bench/bench/qorv-bench-firmware
