@@ -1,5 +1,6 @@
 // The largest configuration (32 devices x 8 ports, a full route table): one click
 // with the repaint it causes, and repaints of the matrix.
+#include "core/config_document.h"
 #include "link/clock.h"
 #include "sim/sim_router.h"
 #include "ui/dialogs.h"
@@ -75,11 +76,15 @@ struct ChangedCells {
     long cells = 0;
 };
 
-// A click on a route and the repaint it causes in the shown window.
+// A click on a route and the repaint it causes in the shown window, after as many
+// clicks as the undo history holds: each click then also drops the oldest edit.
 void BM_ClickAndRepaint(benchmark::State& state)
 {
     TMainForm& form = *program().form;
     const QModelIndex cell = form.matrixModel().index(kRow, kColumn);
+    for (std::size_t i = 0; i < ConfigDocument::kHistoryLimit; ++i)
+        form.SGClick(cell);
+    QApplication::processEvents();
     ChangedCells changed(form.matrixModel());
     long clicks = 0;
     for (auto _ : state) {

@@ -4,8 +4,8 @@
 #include <QString>
 
 #include <cstddef>
+#include <deque>
 #include <optional>
-#include <vector>
 
 // What an edit was, for the Edit menu, which words it: its kind and the names
 // it mentions.
@@ -93,7 +93,9 @@ private:
 
     ConfigImage image_;
     ConfigImage stored_;
-    std::vector<Step> steps_;
+    // A full history drops its oldest step at every edit: from a deque that costs
+    // nothing, where a vector would move every other step (8 MB) each time.
+    std::deque<Step> steps_;
     std::size_t done_ = 0;  // steps_[0, done_) are applied
     DocumentListener* listener_ = nullptr;
 };
