@@ -31,7 +31,7 @@ for yardstick in blank_window plain_window; do
 done
 declare -A path=([blank]="$work/blank-window" [plain]="$work/plain-window" [program]="$program")
 names=(blank plain program)
-run() {  # run NAME: appends "milliseconds kilobytes" to NAME's list
+run() {  # run NAME: appends "microseconds kilobytes" to NAME's list
     local began shown
     began=$(date +%s%N)
     if ! HOME=$work QORV_QUIT_WHEN_SHOWN=0 QORV_SIMULATE=routes /usr/bin/time -f "%M" -o "$work/rss" "${path[$1]}" >/dev/null 2>"$work/err"; then
@@ -44,7 +44,7 @@ run() {  # run NAME: appends "milliseconds kilobytes" to NAME's list
         echo "start-footprint.sh: ${path[$1]} never said its window was shown (a build without QORV_QUIT_WHEN_SHOWN?)" >&2
         exit 1
     fi
-    echo "$(( (shown - began) / 1000000 )) $(cat "$work/rss")" >>"$work/$1"
+    echo "$(( (shown - began) / 1000 )) $(cat "$work/rss")" >>"$work/$1"  # microseconds
 }
 for name in "${names[@]}"; do run "$name"; done  # the first start reads the libraries from disk: not counted
 for name in "${names[@]}"; do : >"$work/$name"; done
@@ -61,7 +61,7 @@ for name in "${names[@]}"; do
 done
 awk -v n="$runs" -v bt="${ms[blank]}" -v lt="${ms[plain]}" -v pt="${ms[program]}" \
     -v bm="${kb[blank]}" -v lm="${kb[plain]}" -v pm="${kb[program]}" 'BEGIN {
-    printf "start to window shown, median of %d: blank window %d ms, plain window %d ms, QORV Config %d ms: %.2fx blank, %.2fx plain\n", n, bt, lt, pt, pt / bt, pt / lt
+    printf "start to window shown, median of %d: blank window %.1f ms, plain window %.1f ms, QORV Config %.1f ms: %.2fx blank, %.2fx plain\n", n, bt / 1000, lt / 1000, pt / 1000, pt / bt, pt / lt
     printf "peak resident memory, median of %d: blank window %d KiB, plain window %d KiB, QORV Config %d KiB: %.2fx blank, %.2fx plain\n", n, bm, lm, pm, pm / bm, pm / lm
 }'
 
