@@ -54,12 +54,12 @@ done
 median() {  # median FILE COLUMN
     sort -n -k "$2" "$1" | awk -v c="$2" '{v[NR] = $c} END {print v[int((NR + 1) / 2)]}'
 }
-declare -A ms kb
+declare -A us kb
 for name in "${names[@]}"; do
-    ms[$name]=$(median "$work/$name" 1)
+    us[$name]=$(median "$work/$name" 1)
     kb[$name]=$(median "$work/$name" 2)
 done
-awk -v n="$runs" -v bt="${ms[blank]}" -v lt="${ms[plain]}" -v pt="${ms[program]}" \
+awk -v n="$runs" -v bt="${us[blank]}" -v lt="${us[plain]}" -v pt="${us[program]}" \
     -v bm="${kb[blank]}" -v lm="${kb[plain]}" -v pm="${kb[program]}" 'BEGIN {
     printf "start to window shown, median of %d: blank window %.1f ms, plain window %.1f ms, QORV Config %.1f ms: %.2fx blank, %.2fx plain\n", n, bt / 1000, lt / 1000, pt / 1000, pt / bt, pt / lt
     printf "peak resident memory, median of %d: blank window %d KiB, plain window %d KiB, QORV Config %d KiB: %.2fx blank, %.2fx plain\n", n, bm, lm, pm, pm / bm, pm / lm
