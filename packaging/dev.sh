@@ -118,7 +118,7 @@ case "$cmd" in
         bash packaging/idle-cpu.sh build-bench/qorv-config 10 routes
         bash packaging/idle-cpu.sh build-bench/qorv-config 10 update
         bash packaging/idle-cpu.sh build-bench/qorv-config 10 none
-        bash packaging/start-footprint.sh build-bench/qorv-config 9 ;;
+        bash packaging/start-footprint.sh build-bench/qorv-config 31 ;;
     fuzz)
         install_missing "${base[@]}" clang
         seconds=${2:-60}

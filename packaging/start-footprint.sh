@@ -48,8 +48,10 @@ run() {  # run NAME: appends "microseconds kilobytes" to NAME's list
 }
 for name in "${names[@]}"; do run "$name"; done  # the first start reads the libraries from disk: not counted
 for name in "${names[@]}"; do : >"$work/$name"; done
-for _ in $(seq "$runs"); do
-    for name in "${names[@]}"; do run "$name"; done
+# Each round starts the three in turn, beginning with the next one each time, so
+# none of them always runs right after the same other.
+for round in $(seq 0 $((runs - 1))); do
+    for turn in 0 1 2; do run "${names[(round + turn) % 3]}"; done
 done
 median() {  # median FILE COLUMN
     sort -n -k "$2" "$1" | awk -v c="$2" '{v[NR] = $c} END {print v[int((NR + 1) / 2)]}'
