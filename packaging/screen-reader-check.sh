@@ -149,9 +149,12 @@ check "Space switches the route on, and says so" "space" -- "checked"
 check "Space again switches it off" "space" -- "not checked"
 check "the colour cell names its colour" "shift+Tab End Left" -- "Color de Keys: negro"
 check "Enter opens the colour dialog" "Return" -- "color dialog"
-# Ten Tabs on, past its colour grids, buttons and spin boxes, is the HTML field: red, and Enter.
-check "a new colour is heard on the cell when the dialog closes" \
-    "Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab type:#ff0000 Return" -- "HTML" "Color de Keys: rojo"
+# Ten Tabs on, past its colour grids, buttons and spin boxes, is the HTML field.
+# Typing waits until it was heard, as a listener would: Orca working through
+# the dialog's first focus changes falls behind, and keys typed meanwhile made
+# it drop the field's name.
+check "Tab reaches the colour dialog's HTML field" "Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab" -- "HTML"
+check "a new colour is heard on the cell when the dialog closes" "type:#ff0000 Return" -- "Color de Keys: rojo"
 check "the wastebasket names its device" "Right" -- "Eliminar Keys"
 check "the removal asks first" "space" -- "¿Quiere eliminar Keys?"
 check "after the removal the grid's current cell is the next device's" "Return" -- "Eliminar Synth"
