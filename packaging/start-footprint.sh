@@ -11,7 +11,7 @@
 # usage: start-footprint.sh PROGRAM [RUNS]
 set -euo pipefail
 program=$(realpath "$1")
-runs=${2:-9}
+runs=${2:-31}  # single starts spread by a fifth: fewer cannot tell 5 % apart
 here=$(cd "$(dirname "$0")/.." && pwd)
 if [ -z "${DISPLAY:-}" ] && [ -z "${QORV_UNDER_XVFB:-}" ]; then
     QORV_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$@"
@@ -48,10 +48,10 @@ run() {  # run NAME: appends "microseconds kilobytes" to NAME's list
 }
 for name in "${names[@]}"; do run "$name"; done  # the first start reads the libraries from disk: not counted
 for name in "${names[@]}"; do : >"$work/$name"; done
-# Each round starts the three in turn, beginning with the next one each time, so
-# none of them always runs right after the same other.
+# Each round starts every window in turn, beginning with the next one each time,
+# so none of them always runs right after the same other.
 for round in $(seq 0 $((runs - 1))); do
-    for turn in 0 1 2; do run "${names[(round + turn) % 3]}"; done
+    for turn in "${!names[@]}"; do run "${names[(round + turn) % ${#names[@]}]}"; done
 done
 median() {  # median FILE COLUMN
     sort -n -k "$2" "$1" | awk -v c="$2" '{v[NR] = $c} END {print v[int((NR + 1) / 2)]}'
