@@ -1,7 +1,8 @@
 // What a proven receive and a proven send cost in wall time against a router
 // that takes a given time for each reply, next to what one unproven read (66
-// requests of 63 bytes) and one unproven send (128 blocks) would take at that
-// latency. The time is the simulated router's clock, so it holds on any
+// requests of 63 bytes, or as many as a router that ends its replies at the
+// edges of its own blocks needs) and one unproven send (128 blocks) would take
+// at that latency. The time is the simulated router's clock, so it holds on any
 // machine; at 0 ms a reply the requests on the wire are the cost.
 #include "config/config_exchange.h"
 #include "link/clock.h"
@@ -10,21 +11,32 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
-constexpr double kOneRead = 66;    // requests of a read that proves nothing
 constexpr double kOneSend = 128;   // blocks of a send that reads nothing back
+
+// Requests of a read that proves nothing, from a router whose replies end at
+// the edges of its blocks of `edge` bytes (0: no blocks; 66 requests of 63 bytes).
+double oneRead(std::size_t edge)
+{
+    double requests = 0;
+    for (std::size_t offset = 0; offset < kImageSize; ++requests)
+        offset += std::min<std::size_t>({63, kImageSize - offset, edge > 0 ? edge - offset % edge : 63});
+    return requests;
+}
 
 enum Fault { Honest, StrayCopy, StrayThenLost, EveryReplyTwice };
 
 struct Rig {
-    explicit Rig(std::uint32_t latency)
+    Rig(std::uint32_t latency, int blockEdge)
     {
         router.image = largestConfiguration();
         router.clock = &clock;
         router.wait = [this](std::uint32_t ms) { clock.advance(ms); };
         router.faults.replyDelayMs = latency;
+        router.faults.blockEdge = blockEdge;
         link.open();
     }
     SimRouter router;
@@ -46,7 +58,8 @@ void receive(benchmark::State& state)
 {
     const auto latency = static_cast<std::uint32_t>(state.range(0));
     const auto fault = static_cast<Fault>(state.range(1));
-    Rig rig(latency);
+    const auto blockEdge = static_cast<int>(state.range(2));
+    Rig rig(latency, blockEdge);
     double requests = 0, ms = 0;
     int reads = 0;
     for (auto _ : state) {
@@ -66,14 +79,14 @@ void receive(benchmark::State& state)
         reads = rig.exchange.imageReads();
         state.SetIterationTime(ms / 1000.0);
     }
-    report(state, requests, ms, latency, kOneRead);
+    report(state, requests, ms, latency, oneRead(static_cast<std::size_t>(blockEdge)));
     state.counters["image_reads"] = reads;
 }
 
 void send(benchmark::State& state)
 {
     const auto latency = static_cast<std::uint32_t>(state.range(0));
-    Rig rig(latency);
+    Rig rig(latency, static_cast<int>(state.range(1)));
     double requests = 0, ms = 0;
     for (auto _ : state) {
         for (std::size_t i = 0; i < kImageSize; ++i)
@@ -91,25 +104,40 @@ void send(benchmark::State& state)
 } // namespace
 
 BENCHMARK(receive)
-    ->ArgNames({"ms_per_reply", "fault"})
-    ->ArgsProduct({{0, 2, 20, 150}, {Honest, StrayCopy, StrayThenLost, EveryReplyTwice}})
+    ->ArgNames({"ms_per_reply", "fault", "block_edge"})
+    ->ArgsProduct({{0, 2, 20, 150}, {Honest, StrayCopy, StrayThenLost, EveryReplyTwice}, {0}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 
+// A router that ends its replies at the edges of its own blocks.
+BENCHMARK(receive)
+    ->ArgNames({"ms_per_reply", "fault", "block_edge"})
+    ->ArgsProduct({{0, 20, 150}, {Honest}, {8, 16, 32, 64}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 // No step in time at any latency up to the latest reply a router may send.
 BENCHMARK(receive)
-    ->ArgNames({"ms_per_reply", "fault"})
-    ->ArgsProduct({{50, 90, 99, 100, 101, 110, 200, 400, 600, 800, 990, 1000}, {Honest}})
+    ->ArgNames({"ms_per_reply", "fault", "block_edge"})
+    ->ArgsProduct({{50, 90, 99, 100, 101, 110, 200, 400, 600, 800, 990, 1000}, {Honest}, {0}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
 BENCHMARK(send)
-    ->ArgNames({"ms_per_reply"})
-    ->ArgsProduct({{0, 2, 20, 150}})
+    ->ArgNames({"ms_per_reply", "block_edge"})
+    ->ArgsProduct({{0, 2, 20, 150}, {0}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+
+BENCHMARK(send)
+    ->ArgNames({"ms_per_reply", "block_edge"})
+    ->ArgsProduct({{0, 20, 150}, {8, 16, 32, 64}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 BENCHMARK_MAIN();

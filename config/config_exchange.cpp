@@ -224,10 +224,14 @@ ConfigExchange::Outcome ConfigExchange::readPass(std::uint8_t* into, std::size_t
         settle(clock_.now());
         return linkFailed_ ? Outcome::LinkLost : Outcome::Done;
     };
+    // Set when a true reply brought nothing past `offset`: the router ends its
+    // replies there (at the edge of a block of its own), and no request that
+    // starts before it can get further.
+    bool atEdge = false;
     while (offset < kImageSize) {
         // Each request starts inside what the last reply brought, never more than
         // half of it back: a router that sends few bytes a reply still gets on.
-        const std::size_t shared = std::min({overlap, offset, lastTaken_ / 2});
+        const std::size_t shared = atEdge ? 0 : std::min({overlap, offset, lastTaken_ / 2});
         const std::size_t asked = offset - shared;
         const auto length = static_cast<std::uint8_t>(ConfigRequest::encodeHeader(request_.data(), ConfigRequest::kRead, asked));
         if (!request(length))
@@ -255,15 +259,19 @@ ConfigExchange::Outcome ConfigExchange::readPass(std::uint8_t* into, std::size_t
             const std::size_t compared = std::min(carried, shared);
             if (std::memcmp(reply_.data() + 1, into + asked, compared) != 0)
                 return abandon();
-            // A reply that brings no new byte is no reply: counting it as one
-            // would reset the failures and ask for the same offset for ever.
             if (carried > shared) {
                 std::memcpy(into + offset, reply_.data() + 1 + shared, carried - shared);
                 offset += carried - shared;
                 lastTaken_ = carried;
-                failures = 0;
+                atEdge = false;
                 moved(offset);
+            } else {
+                // Every byte it carried agreed with this read, so the router is
+                // answering truly; the next request starts where this read stands,
+                // and any reply to it brings a new byte, so this cannot repeat.
+                atEdge = true;
             }
+            failures = 0;
             if (care != Care::None)
                 settle(lastReplyAt_, care == Care::OneCopy ? 1 : 0);
             if (linkFailed_)

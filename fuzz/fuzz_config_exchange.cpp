@@ -4,7 +4,10 @@
 // and markers, storing a block it acknowledged or not, and its configuration
 // may change under the exchange. A receive may end "received" only with an
 // image the router really held; a send only when the router holds every byte
-// sent; every exchange ends within a bounded number of reads.
+// sent; every exchange ends within a bounded number of reads. And a router
+// that answers every request at once and truly, with whatever counts it
+// chooses (any 1 to 63, anew for every reply, ending them at the edges of
+// blocks of its own), is always received and sent to.
 #include "config/config_exchange.h"
 #include "fuzz_support.h"
 #include "link/clock.h"
@@ -24,13 +27,17 @@ struct Report {
 
 class ScriptedRouter {
 public:
-    ScriptedRouter(const std::uint8_t* script, std::size_t size, FakeClock& clock)
-        : script_(script), size_(size), clock_(clock)
+    ScriptedRouter(const std::uint8_t* script, std::size_t size, FakeClock& clock, bool honest)
+        : script_(script), size_(size), clock_(clock), honest_(honest)
     {
         for (std::size_t i = 0; i < kImageSize; ++i)
             image[i] = static_cast<std::uint8_t>(i * 7 + 3);
         held.push_back(image);
         const std::uint8_t header = size > 0 ? next() : 0;
+        if (honest_) {
+            blockEdge_ = header & 0x7F;  // 0: replies end where the router likes
+            return;
+        }
         // A routes-mode marker or an old reply may be waiting when a transfer starts.
         if (header & 1)
             push({0x03, 0xAA, 0x55, 0xAA}, 0);
@@ -52,6 +59,10 @@ public:
             for (std::size_t i = 0; i < kImageSize; ++i)
                 image[i] = static_cast<std::uint8_t>(i * 13 + 5);
             held.push_back(image);
+        }
+        if (honest_) {
+            answerTruly(offset, r, length);
+            return;
         }
         const std::uint8_t manner = next();
         // Replies leave in order: a reply is never ready before the one queued ahead of it.
@@ -121,6 +132,23 @@ public:
         return static_cast<int>(n);
     }
 
+    // At once, and as the router contract says; only the counts are the script's.
+    void answerTruly(std::size_t offset, const std::uint8_t* r, std::uint8_t length)
+    {
+        if (r[1] == 'r' && offset < kImageSize) {
+            std::size_t n = std::min<std::size_t>(1 + next() % 63, kImageSize - offset);
+            if (blockEdge_ > 0)
+                n = std::min(n, blockEdge_ - offset % blockEdge_);
+            std::vector<std::uint8_t> reply(1 + n, static_cast<std::uint8_t>(n));
+            std::copy_n(image.begin() + offset, n, reply.begin() + 1);
+            push(reply, clock_.now());
+        } else if (r[1] == 'w' && length == 36 && offset + 32 <= kImageSize) {
+            std::copy_n(r + 4, 32, image.begin() + offset);
+            const std::size_t following = offset + 32;
+            push({0x02, static_cast<std::uint8_t>(following), static_cast<std::uint8_t>(following >> 8)}, clock_.now());
+        }
+    }
+
     std::array<std::uint8_t, kImageSize> image{};
     std::vector<std::array<std::uint8_t, kImageSize>> held;  // every image the router held, in turn
     long long reads = 0;  // a 64-bit count on every platform: the bound above needs it
@@ -136,6 +164,8 @@ private:
     long requests_ = 0;
     long changeAfter_ = -1;
     FakeClock& clock_;
+    bool honest_;
+    std::size_t blockEdge_ = 0;
     std::deque<Report> pending_;
 };
 
@@ -167,13 +197,14 @@ private:
     ScriptedRouter& router_;
 };
 
-// One pass over the image: 4096 one-byte replies at most, five tries each,
-// every wait its reads plus its timed reads, the late answers collected, what
-// is dropped before a request and the settling after a reply. A receive makes
+// One pass over the image: 4096 one-byte replies at most, each perhaps after
+// a true reply that brought nothing new, five tries each; every wait its reads
+// plus its timed reads, the late answers collected, what is dropped before a
+// request and the settling after a reply. A receive makes
 // at most kMaxImageReads passes; a send writes and reads back at most
 // kMaxSendChecks times, each read-back at most kMaxImageReads passes.
-constexpr long long kPassBound = 4096LL * 5 * (ConfigExchange::kWaitReads + ConfigExchange::kLateReplyLimit + 8)
-    + 4096LL * (3 * ConfigExchange::kDiscardLimit + 8);
+constexpr long long kPassBound = 2 * 4096LL * 5 * (ConfigExchange::kWaitReads + ConfigExchange::kLateReplyLimit + 8)
+    + 2 * 4096LL * (3 * ConfigExchange::kDiscardLimit + 8);
 constexpr long long kReadBound
     = (ConfigExchange::kMaxImageReads + ConfigExchange::kMaxSendChecks * (1 + ConfigExchange::kMaxImageReads)) * kPassBound;
 } // namespace
@@ -183,7 +214,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1)
         return 0;
     FakeClock clock;
-    ScriptedRouter router(data + 1, size - 1, clock);
+    const bool honest = (data[0] & 0xF0) == 0x40;  // the other inputs kept in the corpus stay as they were
+    ScriptedRouter router(data + 1, size - 1, clock, honest);
     ScriptedBackend backend(router);
     DeviceLink link(backend);
     FUZZ_CHECK(link.open());
@@ -192,14 +224,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::array<std::uint8_t, kImageSize> image{};
     if (data[0] & 1) {
         image.fill(0xEE);
-        if (exchange.receiveImage(image.data()))
+        const bool received = exchange.receiveImage(image.data());
+        FUZZ_CHECK(received || !honest);
+        if (received)
             FUZZ_CHECK(std::find(router.held.begin(), router.held.end(), image) != router.held.end());
         else
             FUZZ_CHECK(std::all_of(image.begin(), image.end(), [](std::uint8_t b) { return b == 0xEE; }));
     } else {
         for (std::size_t i = 0; i < kImageSize; ++i)
             image[i] = static_cast<std::uint8_t>(i * 11 + 1);
-        if (exchange.sendImage(image.data()))
+        const bool sent = exchange.sendImage(image.data());
+        FUZZ_CHECK(sent || !honest);
+        if (sent)
             FUZZ_CHECK(image == router.image);
     }
     FUZZ_CHECK(router.reads < kReadBound);

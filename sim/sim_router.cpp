@@ -184,7 +184,10 @@ void SimRouter::routesRequest(const std::uint8_t* data)
     if (request.command == ConfigRequest::kRead) {
         if (!answering())
             return;
-        const std::size_t n = std::min({bytesPerReply, ConfigRequest::kMaxReadReply, kImageSize - offset});
+        std::size_t n = replyCount ? replyCount(offset, readsAnswered_) : bytesPerReply;
+        if (faults.blockEdge > 0)
+            n = std::min(n, static_cast<std::size_t>(faults.blockEdge) - offset % static_cast<std::size_t>(faults.blockEdge));
+        n = std::clamp<std::size_t>(n, 1, std::min(ConfigRequest::kMaxReadReply, kImageSize - offset));
         std::vector<std::uint8_t> reply = ConfigRequest::readReply(image.rawBytes() + offset, n);
         if (faults.readReplyCount >= 0)
             reply[0] = static_cast<std::uint8_t>(faults.readReplyCount);

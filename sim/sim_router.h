@@ -20,6 +20,7 @@ struct SimFaults {
     int replyDelayReads = 0;       // a reply can be read only after this many empty reads
     std::uint32_t replyDelayMs = 0;  // a reply can be read only this long after the request (needs `clock`)
     int readReplyCount = -1;       // the count byte of read replies (-1: the true count)
+    int blockEdge = 0;             // read replies end at the end of the router's own block of this size (0: no blocks)
     int reportLength = 0;          // reads deliver at most this many bytes of a report (0: all 64)
     int refuseWriteAt = -1;        // a write to this offset is not stored and acknowledges the offset itself
     int refusals = 0;              // ... this many times (-1: always)
@@ -52,6 +53,10 @@ public:
     ConfigImage image;
     std::vector<std::uint8_t> flash;     // the same picture as the tool's flash image
     std::size_t bytesPerReply = 63;
+    // How many bytes a read reply carries, when a test chooses per reply (the
+    // request's offset, and how many read requests were answered before it);
+    // bytesPerReply otherwise. The count is then held to 1 ... 63 and the image's end.
+    std::function<std::size_t(std::size_t offset, int answered)> replyCount;
     std::uint8_t versionMajor = 1;
     std::uint8_t versionMinor = 5;
     SimFaults faults;

@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -38,6 +39,7 @@ const char kUsage[] =
     "  --no-reply               answers nothing\n"
     "  --reply-delay-ms N       every reply comes N ms after its request\n"
     "  --wrong-ack              write acknowledgements name the wrong offset\n"
+    "  --block-edge N           read replies end at the end of the router's own N-byte block\n"
     "  --unplug-after N         leaves USB right after N more replies\n"
     "  --replug-after-ms N      ... and comes back N ms later\n"
     "  --restart-ms N           after the Jump it is away from USB for N ms (2000)\n"
@@ -168,11 +170,13 @@ int parse(int argc, char** argv, Options& options)
         } else if (option == "--save-flash" && hasValue) {
             options.saveFlash = argv[++i];
         } else if (hasValue && number(argv[i + 1], value)
-                   && (option == "--reply-delay-ms" || option == "--unplug-after"
+                   && (option == "--reply-delay-ms" || option == "--unplug-after" || option == "--block-edge"
                        || option == "--replug-after-ms" || option == "--restart-ms")) {
             ++i;
             if (option == "--reply-delay-ms")
                 options.faults.replyDelayMs = static_cast<std::uint32_t>(value);
+            else if (option == "--block-edge")
+                options.faults.blockEdge = static_cast<int>(std::min<long>(value, kImageSize));
             else if (option == "--unplug-after")
                 options.faults.unplugAfter = static_cast<int>(value);
             else if (option == "--replug-after-ms")

@@ -221,6 +221,30 @@ TEST_F(CliTest, ReceiveAndSendThroughTheRouter)
     EXPECT_EQ(router.written.size(), writes) << "nothing reaches the router";
 }
 
+// A router that ends its read replies at the edges of its own blocks: the file
+// received is what it holds, and a send leaves it holding the file.
+TEST_F(CliTest, ReceiveAndSendToARouterThatEndsRepliesAtItsBlockEdges)
+{
+    router.image = largestConfiguration();
+    for (int edge : {64, 32, 16, 8}) {
+        SCOPED_TRACE(edge);
+        router.faults.blockEdge = edge;
+        const QString received = path(QStringLiteral("edge-%1.qorv").arg(edge));
+        ASSERT_EQ(Commands::receive(received, access()), kExitOk) << err.text().toStdString();
+        ConfigImage image;
+        ASSERT_EQ(readImageFile(received, image), static_cast<qint64>(kImageSize));
+        EXPECT_EQ(image, router.image);
+
+        ConfigImage edited = image;
+        edited.toggleMidiThru();
+        ASSERT_TRUE(edited.toggleRoute(0, 0, 1, edge % 8));
+        const QString toSend = path(QStringLiteral("edited-%1.qorv").arg(edge));
+        writeImageFile(toSend, edited);
+        ASSERT_EQ(Commands::send(toSend, access()), kExitOk) << err.text().toStdString();
+        EXPECT_EQ(router.image, edited);
+    }
+}
+
 TEST_F(CliTest, RouterFailuresHaveTheirOwnExitCodes)
 {
     struct Case {

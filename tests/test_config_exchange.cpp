@@ -171,6 +171,65 @@ TEST_F(ExchangeTest, SlowRouterIsReadInTwiceItsTimeAtAnyLatency)
     }
 }
 
+// The router chooses how many bytes each read reply carries, 1 to 63, and may
+// choose anew for every reply: one that ends its replies at the edges of its own
+// blocks answers a request that starts just before an edge with nothing past it.
+// Every such honest, prompt router is received and sent to, fast or slow, and
+// each proven read costs at most two requests for every one the router needs.
+TEST_F(ExchangeTest, EveryHonestCountIsReceivedAndSentTo)
+{
+    using Count = std::function<std::size_t(std::size_t offset, int answered)>;
+    struct Case {
+        const char* name;
+        int blockEdge;
+        Count count;
+    };
+    const std::array<Case, 8> cases = {{
+        {"64-byte blocks", 64, {}},
+        {"32-byte blocks", 32, {}},
+        {"16-byte blocks", 16, {}},
+        {"8-byte blocks", 8, {}},
+        {"3-byte blocks", 3, {}},
+        {"shrinking from 63 to 1", 0, [](std::size_t, int answered) { return 63 - std::size_t(answered % 63); }},
+        {"growing from 1 to 63", 0, [](std::size_t, int answered) { return 1 + std::size_t(answered % 63); }},
+        {"any count at all, and 32-byte blocks", 32,
+         [](std::size_t offset, int answered) { return 1 + (offset * 7919 + std::size_t(answered) * 104729) % 63; }},
+    }};
+    router.image = largestConfiguration();
+    for (std::uint32_t latency : {0u, 150u}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << latency << " ms a reply");
+            router.faults = SimFaults{};
+            router.faults.replyDelayMs = latency;
+            router.faults.blockEdge = c.blockEdge;
+            router.replyCount = c.count;
+            clock.advance(3000);  // what the last case left in flight is long gone
+            link.read(image.data(), image.size(), 3000);
+
+            router.written.clear();
+            image.fill(0xEE);
+            const std::uint32_t start = clock.now();
+            ASSERT_TRUE(exchange.receiveImage(image.data())) << static_cast<int>(exchange.outcome());
+            EXPECT_TRUE(sameAsRouter());
+            EXPECT_EQ(exchange.imageReads(), 2);
+            // The confirming read starts at offset 0 again (a slow router's first
+            // request is asked twice).
+            const std::vector<int> offsets = readOffsets();
+            std::size_t first = 1;
+            while (first < offsets.size() && !(offsets[first] == 0 && offsets[first - 1] != 0))
+                ++first;
+            ASSERT_LT(first, offsets.size());
+            EXPECT_LE(offsets.size() - first, 2 * first) << "the confirming read costs at most twice the first";
+            EXPECT_LE(clock.now() - start, (offsets.size() + 2) * latency + 200) << "no request waits out a time-out";
+
+            for (std::size_t i = 0; i < kImageSize; ++i)
+                image[i] = static_cast<std::uint8_t>(i * 5 + latency);
+            ASSERT_TRUE(exchange.sendImage(image.data())) << static_cast<int>(exchange.outcome());
+            EXPECT_TRUE(sameAsRouter());
+        }
+    }
+}
+
 // What is already waiting when a transfer starts (a routes-mode marker, a reply
 // nobody read) is dropped, not taken for the first reply.
 TEST_F(ExchangeTest, InputWaitingBeforeARequestIsNotItsReply)

@@ -395,6 +395,38 @@ TEST_F(EditTest, RouteButtonsByKey)
     EXPECT_EQ(form->botonEnviar->toolTip(), QStringLiteral("Send (Ctrl+E)"));
 }
 
+// A router that ends its read replies at the edges of its own blocks is
+// received and sent to from the keyboard like any other: the window, last.qorv
+// and the router each end up with the configuration, whatever the block size.
+TEST_F(EditTest, RouterThatEndsRepliesAtItsBlockEdgesByKey)
+{
+    ASSERT_NO_FATAL_FAILURE(startAtFirstControl(ConfigImage::empty()));
+    const QString last = QDir(workFolder()).filePath(QStringLiteral("last.qorv"));
+    struct Case {
+        int edge;
+        std::array<int, 4> route;  // switched on in the router, so that every case receives another image
+    };
+    for (const Case& c : {Case{64, {0, 1, 1, 0}}, Case{32, {0, 1, 1, 1}}, Case{16, {1, 2, 0, 0}}, Case{8, {0, 0, 0, 1}}}) {
+        SCOPED_TRACE(c.edge);
+        router.faults.blockEdge = c.edge;
+        router.image = keysAndSynth();
+        ASSERT_TRUE(router.image.toggleRoute(c.route[0], c.route[1], c.route[2], c.route[3]));
+        const ConfigImage held = router.image;
+        press(Qt::Key_R, Qt::ControlModifier);
+        EXPECT_EQ(logLines().back(), QString::fromUtf8("Configuración recibida"));
+        EXPECT_EQ(form->session().image(), held);
+        ConfigImage file;
+        ASSERT_EQ(readImageFile(last, file), static_cast<qint64>(kImageSize));
+        EXPECT_EQ(file, held);
+
+        // Someone clears the router at its panel; the send puts it all back.
+        router.image = ConfigImage::empty();
+        press(Qt::Key_E, Qt::ControlModifier);
+        EXPECT_EQ(logLines().back(), QString::fromUtf8("Configuración enviada"));
+        EXPECT_EQ(router.image, held);
+    }
+}
+
 namespace {
 // The first object under `root` in the accessibility tree with `role`.
 QAccessibleInterface* findRole(QAccessibleInterface* root, QAccessible::Role role)

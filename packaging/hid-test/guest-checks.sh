@@ -156,6 +156,15 @@ check "send: the router holds the file sent" send_exact
 router_start --mode routes --reply-delay-ms 20
 check "receive from a slow router (20 ms a reply): still exact" receive_exact
 
+# Routers whose read replies end at the edges of blocks of their own: each is
+# received exactly, and then holds exactly what is sent to it.
+for edge in 64 32 16 8; do
+    router_start --mode routes --block-edge "$edge"
+    check "receive from a router whose replies end at its $edge-byte blocks: exact" receive_exact
+    router_start --mode routes --block-edge "$edge" --image "$share/last.qorv"
+    check "send to a router whose replies end at its $edge-byte blocks: it holds the file sent" send_exact
+done
+
 router_start --mode routes
 routed() {  # an edit of what the router holds: received, edited and sent, each proven
     as_user cp "$home/got.qorv" "$home/expected.qorv" || return 1
@@ -259,6 +268,28 @@ unplug_noticed() {
     wait_for_traffic "$before" 15
 }
 check "window: notices the router pulled out, and connects again when it is back" unplug_noticed
+block_edge_in_window() {
+    router_stop
+    sleep 3
+    local before
+    before=$(traffic)
+    router_start --mode routes --block-edge 64 --image "$share/last.qorv"
+    wait_for_traffic "$before" 15 || return 1
+    sleep 2
+    before=$(traffic)
+    # Recibir had the focus when the router went, and takes it back when it returns.
+    DISPLAY=:1 xdotool key space
+    wait_for_traffic "$before" 15 || return 1
+    # The window keeps it once two reads agreed; what the router held is known once it is gone.
+    local i
+    for i in $(seq 150); do
+        cmp -s "$home/QORVConfig/last.qorv" "$share/last.qorv" && break
+        sleep 0.2
+    done
+    router_stop
+    same_file "$home/QORVConfig/last.qorv" "$work/router.qorv"
+}
+check "window: Recibir by keyboard from a router whose replies end at its 64-byte blocks" block_edge_in_window
 DISPLAY=:1 xwd -root -silent >"$share/window.xwd" 2>/dev/null
 # runuser's child is the window: it goes too, or it would keep talking to the
 # router while the Windows programs are checked.
