@@ -321,7 +321,7 @@ TEST_F(FormTest, LargestMatrixAnswersAScreenReaderAtOnce)
 
     // The cell a focus announcement names is the current one, and in view, also
     // after the grid scrolled to it.
-    QApplication::setActiveWindow(form.get());
+    form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     form->SG->setFocus(Qt::TabFocusReason);
     QTest::keyClick(form->SG, Qt::Key_Right);

@@ -29,7 +29,7 @@ protected:
         startWith(image);
         tick(3);
         form->show();
-        QApplication::setActiveWindow(form.get());
+        form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
         form->botonConectar->setFocus(Qt::ActiveWindowFocusReason);
     }

@@ -289,7 +289,7 @@ TEST_F(FormTest, LargestConfigurationBuildsTheWholeMatrix)
     // Scrolled to its far corner from the keyboard, the matrix still shows the
     // names beside and above the cells in view: the pixels there are the header
     // cells' fills, not what the grid itself has scrolled under them.
-    QApplication::setActiveWindow(form.get());
+    form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     form->SG->setFocus(Qt::TabFocusReason);
     QTest::keyClick(form->SG, Qt::Key_End, Qt::ControlModifier);
@@ -353,7 +353,7 @@ TEST_F(FormTest, ARouteSwitchedRepaintsItsOneCell)
 {
     startWith(largestConfiguration());
     form->show();
-    QApplication::setActiveWindow(form.get());
+    form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     const QModelIndex target = cell(form->SG, 4, 7);  // Device 1 In 2 → Device 1 Out 5
     const bool wasOn = routeOn(*form, 4, 7);
@@ -390,7 +390,7 @@ TEST_F(FormTest, ARouteNamedTwiceInTheTableGoesOffWithOneClick)
     std::memcpy(image.routeSlot(1), image.routeSlot(0), kRouteEntrySize);
     startWith(image);
     form->show();
-    QApplication::setActiveWindow(form.get());
+    form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     const int row = MatrixLayout::lineOf(0), column = MatrixLayout::lineOf(2);  // Keys In 1, Synth Out 1
     ASSERT_TRUE(routeOn(*form, row, column));

@@ -101,7 +101,7 @@ TEST_F(FormTest, KeyboardFocusOrder)
         start();
         tick(3);
         form->show();
-        QApplication::setActiveWindow(form.get());
+        form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
         ASSERT_EQ(QApplication::focusWidget(), form->botonConectar) << "the window opens on its first control";
         std::vector<QString> walked = {QApplication::focusWidget()->objectName()};
