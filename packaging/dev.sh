@@ -107,7 +107,9 @@ case "$cmd" in
     package)
         install_missing "${base[@]}" file dpkg-dev lintian desktop-file-utils appstream
         build build
-        (cd build && cpack -G DEB >/dev/null)
+        # Packed under a group-writable umask, as many users' is, so the checks
+        # see that the package's modes do not come from the packer's umask.
+        (umask 0002 && cd build && cpack -G DEB >/dev/null)
         check_package ;;
     bench)
         install_missing "${base[@]}" libbenchmark-dev time xvfb xauth dbus-daemon
