@@ -389,7 +389,14 @@ TEST_F(EditTest, RouteButtonsByKey)
     QMenuBar* bar = form->menuBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(form->Idioma1->menuAction()).center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->Idioma1->isVisible(); }));
-    QTest::mouseClick(form->Idioma1, Qt::LeftButton, {}, form->Idioma1->actionGeometry(form->English1).center());
+    // The pointer travels down the open menu to the item and then clicks, as a
+    // hand's does: newer Qt menus ignore the first few moves after they open,
+    // so that a pointer that merely rests where the menu opened picks nothing.
+    const QPoint english = form->Idioma1->actionGeometry(form->English1).center();
+    const QPoint top(english.x(), 1);
+    for (int step = 1; step <= 8; ++step)
+        QTest::mouseMove(form->Idioma1, top + (english - top) * step / 8);
+    QTest::mouseClick(form->Idioma1, Qt::LeftButton, {}, english);
     ASSERT_EQ(form->botonGuardar->text(), QStringLiteral("Save"));
     EXPECT_EQ(form->botonGuardar->toolTip(), QStringLiteral("Save (Ctrl+S)"));
     EXPECT_EQ(form->botonEnviar->toolTip(), QStringLiteral("Send (Ctrl+E)"));
