@@ -1,5 +1,6 @@
 #include "app/quit_when_shown.h"
 #include "app/router_choice.h"
+#include "app/utf8_locale.h"
 #include "core/work_folder.h"
 #include "link/clock.h"
 #include "link/trace.h"
@@ -15,6 +16,7 @@
 
 int main(int argc, char** argv)
 {
+    preferUtf8CharacterType();
     QApplication app(argc, argv);
     try {
         registerTahoma();

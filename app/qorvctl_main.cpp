@@ -4,6 +4,7 @@
 #include "link/clock.h"
 #include "link/trace.h"
 #include "app/router_choice.h"
+#include "app/utf8_locale.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -84,6 +85,7 @@ int printHelp(const QCommandLineParser& parser, int exitCode)
 
 int main(int argc, char** argv)
 {
+    preferUtf8CharacterType();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qorvctl"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QORV_VERSION));

@@ -483,10 +483,17 @@ QString qorvctlProgram()
 }
 
 // Help and version go to standard output, also where the program has no console
-// window of its own (a Windows process started from a shell under wine).
+// window of its own (a Windows process started from a shell under wine), and
+// nothing else comes with them where no locale is set at all (a minimal system,
+// a service, a script run with env -i).
 TEST(QorvctlProgram, HelpAndVersionGoToStandardOutput)
 {
     const QString program = qorvctlProgram();
+    QProcessEnvironment noLocale = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : noLocale.keys()) {
+        if (name == QLatin1String("LANG") || name == QLatin1String("LANGUAGE") || name.startsWith(QLatin1String("LC_")))
+            noLocale.remove(name);
+    }
     struct Case {
         QStringList arguments;
         QString expected;
@@ -499,12 +506,13 @@ TEST(QorvctlProgram, HelpAndVersionGoToStandardOutput)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
         QProcess process;
+        process.setProcessEnvironment(noLocale);
         process.start(program, c.arguments);
         ASSERT_TRUE(process.waitForFinished(30000)) << program.toStdString();
         EXPECT_EQ(process.exitCode(), 0);
         const QString out = QString::fromLocal8Bit(process.readAllStandardOutput()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         EXPECT_TRUE(out.startsWith(c.expected)) << out.toStdString();
-        EXPECT_TRUE(process.readAllStandardError().isEmpty());
+        EXPECT_EQ(process.readAllStandardError().toStdString(), "");
     }
 }
 
