@@ -122,7 +122,8 @@ case "$cmd" in
         bash packaging/idle-cpu.sh build-bench/qorv-config 10 none
         bash packaging/start-footprint.sh build-bench/qorv-config 31 ;;
     fuzz)
-        install_missing "${base[@]}" clang
+        # clang only recommends its sanitizer and libFuzzer runtimes; without them nothing links.
+        install_missing "${base[@]}" clang libclang-rt-dev
         seconds=${2:-60}
         CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQORV_FUZZ=ON -DQORV_TESTS=OFF >/dev/null
         cmake --build build-fuzz --target fuzzers -j "$(nproc)"
