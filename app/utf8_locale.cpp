@@ -4,7 +4,6 @@
 #include <QtGlobal>
 
 #include <clocale>
-#include <cstring>
 #include <string>
 
 #if !defined(_WIN32)
