@@ -62,7 +62,8 @@ trap cleanup EXIT
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do
-    display=$(cat "$work/display")
+    # Xvfb writes the file once it listens; until then it may not even be there.
+    display=$(cat "$work/display" 2>/dev/null || true)
     [ -n "$display" ] && break
     sleep 0.1
 done
@@ -84,11 +85,27 @@ spoken_since() {
 }
 
 # said_in_order FROM TEXT...: whether Orca said every TEXT after line FROM of
-# its log, each in a later line than the one before it.
+# its log, in that order: each later in the same line or in a later line. What
+# is heard is judged, not how one Orca version splits and words it: one says
+# "notification QORV en modo rutas", another "notification" and then the text.
+# A TEXT starting with re: is an extended regular expression.
 said_in_order() {
     local from=$1; shift
     spoken_since "$from" | awk 'BEGIN { n = ARGC - 1; for (i = 1; i < ARGC; i++) { want[i] = ARGV[i]; ARGV[i] = "" }; k = 1 }
-        k <= n && index($0, want[k]) { k++ }
+        {
+            rest = $0
+            while (k <= n) {
+                if (substr(want[k], 1, 3) == "re:") {
+                    if (!match(rest, substr(want[k], 4))) break
+                    rest = substr(rest, RSTART + RLENGTH)
+                } else {
+                    at = index(rest, want[k])
+                    if (!at) break
+                    rest = substr(rest, at + length(want[k]))
+                }
+                k++
+            }
+        }
         END { exit k <= n }' "$@"
 }
 
@@ -137,16 +154,21 @@ said_in_order 0 "Screen reader on" || die "Orca did not start"
 start=$(wc -l <"$speech")
 QORV_SIMULATE=routes "$program" >"$work/program.log" 2>&1 &
 pids+=($!)
-for _ in 1 2 3; do wait_for "$start" "Conectar push button" && break; done
-said_in_order "$start" "Conectar push button" || die "the window never had the focus"
-expect "the router's state is spoken as the window opens" "$start" "notification QORV en modo rutas"
+# A button is a "push button" to one Orca and a "button" to the next.
+for _ in 1 2 3; do wait_for "$start" "Conectar" "button" && break; done
+said_in_order "$start" "Conectar" "button" || die "the window never had the focus"
+expect "the router's state is spoken as the window opens" "$start" "QORV en modo rutas"
 
-check "a receive result is spoken" "ctrl+r" -- "notification Configuración recibida"
+check "a receive result is spoken" "ctrl+r" -- "Configuración recibida"
 check "the focus stayed: Tab enters the device table, then its current cell" "Tab" -- "Dispositivos" "0582 / 0160"
 check "entering the matrix: the table, then its current cell" "Tab" -- "Matriz de rutas" "MIDI In → MIDI Out: activa"
-check "a route cell is heard with its column header" "Down Right" -- "Keys Out 1 column header" "Keys In 1 → Keys Out 1"
-check "Space switches the route on, and says so" "space" -- "checked"
-check "Space again switches it off" "space" -- "not checked"
+check "a route cell is heard with its column header" "Down Right" -- "Keys Out 1" "Keys In 1 → Keys Out 1"
+# The new state as a state ("checked") or as the cell's words ("activa"), and
+# not its opposite: "not checked" and "inactiva" end in the same letters.
+on='re:(^|[.,:] )(checked|activa)([.,]|$)'
+off='re:(^|[.,:] )(not checked|inactiva)([.,]|$)'
+check "Space switches the route on, and says so" "space" -- "$on"
+check "Space again switches it off" "space" -- "$off"
 check "the colour cell names its colour" "shift+Tab End Left" -- "Color de Keys: negro"
 check "Enter opens the colour dialog" "Return" -- "color dialog"
 # Ten Tabs on, past its colour grids, buttons and spin boxes, is the HTML field.

@@ -58,14 +58,16 @@ TEST_F(FormTest, ScreenReaderNamesEveryPartInTheCurrentLanguage)
 {
     startWith(keysAndSynth());
     struct Expected {
-        QString matrix, devices, log, route, routeState, keysColor, synthColor, remove;
+        QString matrix, devices, log, routerRoute, route, keysColor, synthColor, remove;
     };
     const std::array<Expected, 2> languages = {{
         {QStringLiteral("Matriz de rutas"), QStringLiteral("Dispositivos"), QStringLiteral("Registro"),
-         QString::fromUtf8("Keys In 1 → Synth Out 1"), QString::fromUtf8("Keys In 1 → Synth Out 1: activa"),
+         QString::fromUtf8("MIDI In → MIDI Out: activa"),
+         QString::fromUtf8("Keys In 1 → Synth Out 1: activa"),
          QStringLiteral("Color de Keys: negro"), QStringLiteral("Color de Synth: #000101"), QStringLiteral("Eliminar Synth")},
         {QStringLiteral("Routing matrix"), QStringLiteral("Devices"), QStringLiteral("Log"),
-         QString::fromUtf8("Keys In 1 → Synth Out 1"), QString::fromUtf8("Keys In 1 → Synth Out 1: on"),
+         QString::fromUtf8("MIDI In → MIDI Out: on"),
+         QString::fromUtf8("Keys In 1 → Synth Out 1: on"),
          QStringLiteral("Color of Keys: black"), QStringLiteral("Color of Synth: #000101"), QStringLiteral("Remove Synth")},
     }};
     for (const Expected& e : languages) {
@@ -83,12 +85,12 @@ TEST_F(FormTest, ScreenReaderNamesEveryPartInTheCurrentLanguage)
         ASSERT_NE(matrix->tableInterface(), nullptr);
         EXPECT_EQ(matrix->tableInterface()->rowCount(), 6);
         EXPECT_EQ(matrix->tableInterface()->columnCount(), 6);
-        EXPECT_EQ(cellText(form->SG, 0, 0), QString::fromUtf8("MIDI In → MIDI Out"));
+        EXPECT_EQ(cellText(form->SG, 0, 0), e.routerRoute);
         // Row 1 is Keys In 1, column 3 Synth Out 1, a route that is on.
         QAccessibleInterface* route = cellAt(form->SG, 1, 3);
         ASSERT_NE(route, nullptr);
+        // The state is in the name, for readers that ignore a cell's checked state.
         EXPECT_EQ(route->text(QAccessible::Name), e.route);
-        EXPECT_EQ(route->text(QAccessible::Description), e.routeState);
         EXPECT_EQ(route->tableCellInterface()->rowIndex(), 1);
         EXPECT_EQ(route->tableCellInterface()->columnIndex(), 3);
         EXPECT_EQ(headerOf(route, Qt::Horizontal), QStringLiteral("Synth Out 1"));
@@ -315,7 +317,7 @@ TEST_F(FormTest, LargestMatrixAnswersAScreenReaderAtOnce)
     }
     QAccessibleInterface* far = matrix->tableInterface()->cellAt(256, 256);
     ASSERT_NE(far, nullptr);
-    EXPECT_EQ(far->text(QAccessible::Name), QString::fromUtf8("Device 32 In 8 → Device 32 Out 8"));
+    EXPECT_EQ(far->text(QAccessible::Name), QString::fromUtf8("Device 32 In 8 → Device 32 Out 8: inactiva"));
     EXPECT_EQ(matrix->indexOfChild(far), -1) << "out of view";
     EXPECT_EQ(matrix->tableInterface()->rowDescription(1), QStringLiteral("Device 1 In 1"));
 
@@ -328,7 +330,7 @@ TEST_F(FormTest, LargestMatrixAnswersAScreenReaderAtOnce)
     QTest::keyClick(form->SG, Qt::Key_End, Qt::ControlModifier);
     QAccessibleInterface* focused = matrix->focusChild();
     ASSERT_NE(focused, nullptr);
-    EXPECT_EQ(focused->text(QAccessible::Name), QString::fromUtf8("Device 32 In 8 → Device 32 Out 8"));
+    EXPECT_EQ(focused->text(QAccessible::Name), QString::fromUtf8("Device 32 In 8 → Device 32 Out 8: inactiva"));
     EXPECT_TRUE(focused->state().focused);
     const int announced = matrix->indexOfChild(focused);
     ASSERT_GE(announced, 0) << "scrolled into view";

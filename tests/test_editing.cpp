@@ -460,7 +460,9 @@ TEST_F(EditTest, ScreenReaderIsToldOfEachChange)
     QAccessibleInterface* notice = findRole(QAccessible::queryAccessibleInterface(form.get()), QAccessible::Notification);
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->text(QAccessible::Name), QString::fromUtf8("Configuración recibida"));
-    EXPECT_FALSE(notice->state().invisible);
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+    EXPECT_FALSE(notice->state().invisible) << "shown, where Qt has no announcement";
+#endif
     EXPECT_TRUE(notice->rect().isEmpty()) << "it takes no room in the window";
     EXPECT_EQ(QApplication::focusWidget(), form->botonConectar) << "the focus stays where it was";
 
@@ -470,7 +472,7 @@ TEST_F(EditTest, ScreenReaderIsToldOfEachChange)
     QAccessibleInterface* matrix = QAccessible::queryAccessibleInterface(form->SG);
     QAccessibleInterface* current = matrix->focusChild();
     ASSERT_NE(current, nullptr);
-    EXPECT_EQ(current->text(QAccessible::Name), QString::fromUtf8("MIDI In → MIDI Out"));
+    EXPECT_EQ(current->text(QAccessible::Name), QString::fromUtf8("MIDI In → MIDI Out: activa"));
     EXPECT_TRUE(current->state().focused);
     EXPECT_TRUE(current->state().checkable);
 
@@ -480,10 +482,13 @@ TEST_F(EditTest, ScreenReaderIsToldOfEachChange)
     for (int i = 0; i < 3; ++i)
         press(Qt::Key_Right);
     current = matrix->focusChild();
-    ASSERT_EQ(current->text(QAccessible::Name), QString::fromUtf8("Keys In 2 → Synth Out 1"));
+    ASSERT_EQ(current->text(QAccessible::Name), QString::fromUtf8("Keys In 2 → Synth Out 1: inactiva"));
     const bool wasOn = current->state().checked;
+    ASSERT_FALSE(wasOn);
     press(Qt::Key_Space);
     EXPECT_NE(current->state().checked, wasOn) << "the object a reader holds tells the new state";
+    // Readers that ignore a cell's checked state hear its name change.
+    EXPECT_EQ(current->text(QAccessible::Name), QString::fromUtf8("Keys In 2 → Synth Out 1: activa"));
     EXPECT_NE(routeOn(*form, 4, 5), wasOn);
     EXPECT_EQ(matrix->focusChild(), current);
     // A screen reader can switch it back itself, by Qt's name for the action or AT-SPI's.

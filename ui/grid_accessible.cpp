@@ -75,11 +75,12 @@ public:
         QAccessible::State state;
         if (!isValid())
             return state;
+        // Not selectable: the grid's selection only marks the current cell, and
+        // a reader that hears a selectable cell says "not selected" before each
+        // one it passes.
         const bool enabled = index().flags() & Qt::ItemIsEnabled;
         state.focusable = enabled;
-        state.selectable = enabled;
         state.disabled = !enabled;
-        state.selected = isSelected();
         state.focused = view_->hasFocus() && view_->currentIndex() == index();
         state.invisible = !view_->viewport()->rect().intersects(view_->visualRect(index()));
         const QVariant check = index().data(Qt::CheckStateRole);

@@ -154,6 +154,11 @@ QString RoutingMatrixModel::destinationName(int destination) const
     return portName(image_, destination, false);
 }
 
+QString RoutingMatrixModel::routeName(const Route& route) const
+{
+    return QStringLiteral("%1 → %2").arg(sourceName(route.source), destinationName(route.destination));
+}
+
 int RoutingMatrixModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : layout_.size();
@@ -176,7 +181,7 @@ QVariant RoutingMatrixModel::data(const QModelIndex& index, int role) const
         // the names of the route cells: both are whole under the pointer.
         const MatrixCell c = cell(index.row(), index.column());
         if (c.kind == MatrixCell::Kind::Route)
-            return data(index, Qt::AccessibleTextRole);
+            return routeName(c.route);
         return c.kind == MatrixCell::Kind::DeviceName ? QVariant(c.text) : QVariant();
     }
     case Qt::CheckStateRole: {
@@ -186,15 +191,14 @@ QVariant RoutingMatrixModel::data(const QModelIndex& index, int role) const
             return {};
         return c.on ? Qt::Checked : Qt::Unchecked;
     }
-    case Qt::AccessibleTextRole:
-    case Qt::AccessibleDescriptionRole: {
+    case Qt::AccessibleTextRole: {
+        // A route's state is in its name as well as in its checked state: some
+        // screen readers ignore a table cell's checked state and re-read a name
+        // that changes, so the name is what every reader hears switch.
         const MatrixCell c = cell(index.row(), index.column());
         if (c.kind != MatrixCell::Kind::Route)
-            return role == Qt::AccessibleTextRole ? QVariant(c.text) : QVariant();
-        const QString route = QStringLiteral("%1 → %2").arg(sourceName(c.route.source), destinationName(c.route.destination));
-        if (role == Qt::AccessibleTextRole)
-            return route;
-        return QStringLiteral("%1: %2").arg(route, uiText(c.on ? Text::RouteOn : Text::RouteOff, language_));
+            return c.text;
+        return QStringLiteral("%1: %2").arg(routeName(c.route), uiText(c.on ? Text::RouteOn : Text::RouteOff, language_));
     }
     default:
         return {};

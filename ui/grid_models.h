@@ -80,6 +80,8 @@ public:
     // "Keys In 1", "MIDI In"; "Synth Out 2", "MIDI Out".
     QString sourceName(int source) const;
     QString destinationName(int destination) const;
+    // "Keys In 1 → Synth Out 1".
+    QString routeName(const Route& route) const;
     // The language of the descriptions given to assistive technology.
     void setLanguage(UiLanguage language) { language_ = language; }
 

@@ -14,6 +14,9 @@ GridView::GridView(QWidget* parent) : QTableView(parent)
         return true;
     }();
     (void)installed;
+    settle_.setSingleShot(true);
+    settle_.setInterval(kSettleMs);
+    connect(&settle_, &QTimer::timeout, this, &GridView::announceCurrent);
 }
 
 namespace {
@@ -40,7 +43,10 @@ void GridView::announceCurrent()
 void GridView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QAbstractItemView::currentChanged(current, previous);
-    announceCurrent();
+    if (settle_.isActive())
+        settle_.start();
+    else
+        announceCurrent();
 }
 
 // Qt's table would announce the selection by its place in the whole table too.
@@ -73,5 +79,5 @@ void GridView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottom
 void GridView::focusInEvent(QFocusEvent* event)
 {
     QTableView::focusInEvent(event);
-    QTimer::singleShot(0, this, &GridView::announceCurrent);
+    settle_.start();
 }

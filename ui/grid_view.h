@@ -1,5 +1,6 @@
 #pragma once
 #include <QTableView>
+#include <QTimer>
 
 // A grid whose cells a screen reader is given only as it asks for them: its
 // children are the cells in view, any other is built when named by row and
@@ -25,4 +26,11 @@ protected:
 
 private:
     void announceCurrent();
+
+    // Screen readers collapse a burst of focus changes into its last one: a
+    // cell announced in the same breath as its table hides the table's name.
+    // The cell is told once the reader has taken the table in; keys pressed
+    // meanwhile move that one announcement instead of adding more.
+    static constexpr int kSettleMs = 250;
+    QTimer settle_;
 };

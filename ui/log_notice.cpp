@@ -40,7 +40,14 @@ void LogNotice::say(const QString& line)
     line_ = line.simplified();
     if (line_.isEmpty())
         return;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    // Readers that take announcements speak this text itself, where a shown
+    // notification is read from what they cached of it, the line before.
+    QAccessibleAnnouncementEvent announcement(this, line_);
+    QAccessible::updateAccessibility(&announcement);
+#else
     // Hidden and shown again, so a line said twice is heard twice.
     hide();
     show();
+#endif
 }
