@@ -504,6 +504,9 @@ int doctor(const RouterAccess& access)
                                                                         : QStringLiteral("no permission to open it")));
         say(rules.isEmpty() ? QStringLiteral("udev rule: none installed for 04d8:eff6")
                             : QStringLiteral("udev rule: %1").arg(rules.join(QStringLiteral(", "))));
+        if (!Platform::udevRuns())
+            say(QStringLiteral("udev: not running on this system (no /run/udev/control), so no udev rule is applied; "
+                               "the router's device node keeps the kernel's permissions, usable by root only."));
         const bool denied = std::any_of(nodes.begin(), nodes.end(),
                                         [](const Platform::HidNode& n) { return !(n.readable && n.writable); });
         if (denied) {

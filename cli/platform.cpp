@@ -97,4 +97,9 @@ QStringList udevRulesFor(quint16 vendorId, quint16 productId, const QStringList&
     return found;
 }
 
+bool udevRuns(const QString& runRoot)
+{
+    return QFileInfo::exists(runRoot + QStringLiteral("/udev/control"));
+}
+
 } // namespace Platform

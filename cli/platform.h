@@ -31,5 +31,9 @@ QList<HidNode> hidNodes(quint16 vendorId, quint16 productId, const QString& sysR
 bool ueventNames(const QString& uevent, quint16 vendorId, quint16 productId);
 // Rule files in the usual udev folders that give access to that device.
 QStringList udevRulesFor(quint16 vendorId, quint16 productId, const QStringList& folders = {});
+// True when a udev daemon runs to apply those rules: it listens on its control
+// socket under RUNROOT/udev. Minimal systems and containers often have none,
+// and then no rule changes a device node's permissions.
+bool udevRuns(const QString& runRoot = QStringLiteral("/run"));
 
 } // namespace Platform

@@ -425,6 +425,16 @@ TEST(CliPlatform, FindsTheRouterInSysfsAndItsUdevRule)
     QFile::copy(QStringLiteral(QORV_SOURCE_DIR "/packaging/linux/70-qorv.rules"), rules.filePath(QStringLiteral("70-qorv.rules")));
     EXPECT_EQ(Platform::udevRulesFor(0x04D8, 0xEFF6, {rules.path()}).size(), 1);
     EXPECT_TRUE(Platform::udevRulesFor(0x04D8, 0x0001, {rules.path()}).isEmpty());
+
+    // A rule is only applied where udev runs: its control socket is the sign.
+    QTemporaryDir run;
+    EXPECT_FALSE(Platform::udevRuns(run.path()));
+    QDir().mkpath(run.filePath(QStringLiteral("udev")));
+    EXPECT_FALSE(Platform::udevRuns(run.path()));
+    QFile control(run.filePath(QStringLiteral("udev/control")));
+    ASSERT_TRUE(control.open(QIODevice::WriteOnly));
+    control.close();
+    EXPECT_TRUE(Platform::udevRuns(run.path()));
 }
 
 // udevadm in Debian 12 cannot verify a rule file, so read it as udev would:
