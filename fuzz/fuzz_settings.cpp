@@ -10,9 +10,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    // In memory where the system offers it: the settings library goes through a file.
-    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/qorv-fuzz-XXXXXX")
-                                                                      : QDir::tempPath() + QStringLiteral("/qorv-fuzz-XXXXXX"));
+    // In memory where the system offers it: the settings library goes through a
+    // file. /dev/shm may exist and still refuse us (a container, a read-only mount).
+    static QTemporaryDir dir = [] {
+        QTemporaryDir inMemory(QStringLiteral("/dev/shm/qorv-fuzz-XXXXXX"));
+        return inMemory.isValid() ? std::move(inMemory) : QTemporaryDir(QDir::tempPath() + QStringLiteral("/qorv-fuzz-XXXXXX"));
+    }();
+    FUZZ_CHECK(dir.isValid());
     static const QString path = dir.filePath(QStringLiteral("qorv.ini"));
     {
         QFile file(path);
