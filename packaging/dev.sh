@@ -73,7 +73,13 @@ check_package() {
     # The checkers print marks and quotes as UTF-8 only under a UTF-8 locale.
     LC_ALL=C.UTF-8 lintian --fail-on error,warning "$deb" 2> >(grep -v 'running with root privileges' >&2)
     LC_ALL=C.UTF-8 desktop-file-validate packaging/linux/qorv-config.desktop
-    LC_ALL=C.UTF-8 appstreamcli validate --no-net --pedantic packaging/linux/qorv-config.metainfo.xml
+    # AppStream 1.0 asks for a homepage. The program has none published, and an
+    # invented address fails where the validator can reach the network, so the
+    # entry names none and the missing homepage stays a remark. AppStream 0.16
+    # neither asks for one nor knows the tag.
+    local overrides=()
+    appstreamcli --version | grep -q 'version: 0\.' || overrides=(--override=url-homepage-missing=info)
+    LC_ALL=C.UTF-8 appstreamcli validate --no-net --pedantic "${overrides[@]}" packaging/linux/qorv-config.metainfo.xml
     echo "Package checks passed: lintian, desktop-file-validate, appstreamcli"
 }
 
