@@ -13,6 +13,8 @@
 #             simulated router made a kernel HID device (hidapi, hidraw, udev)
 #   windows   cross-builds for 64-bit Windows, runs every test under wine, and makes the
 #             installer and a portable zip in build-windows/
+#   debian13  runs the test and package commands as a newcomer on a fresh Debian 13
+#             (a minbase chroot cached in ~/.cache/qorv-debian13) and installs the package
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -164,6 +166,9 @@ case "$cmd" in
         install_missing "${base[@]}" g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
             wine wine64 nsis ninja-build zip dpkg-dev xvfb xauth
         bash packaging/windows/build.sh ;;
+    debian13)
+        install_missing mmdebstrap
+        as_root env CI="${CI:-}" QORV_DEBIAN13_COLD="${QORV_DEBIAN13_COLD:-0}" HOME="$HOME" bash tests/system/debian13.sh ;;
     *)
-        echo "usage: $0 run|test|sanitize|package|bench|fuzz [SECONDS]|hid-test|windows" >&2; exit 2 ;;
+        echo "usage: $0 run|test|sanitize|package|bench|fuzz [SECONDS]|hid-test|windows|debian13" >&2; exit 2 ;;
 esac
