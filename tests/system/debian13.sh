@@ -100,18 +100,24 @@ echo "debian13: installing the package it made"
 as_user 'cd ~/qorv-config && sudo apt-get install -y -q ./build/qorv-config_*~deb13_amd64.deb >/tmp/install.log 2>&1 || { tail -n 20 /tmp/install.log; exit 1; }'
 # What the installed package gives a user: its folders readable by all, both
 # programs starting without a word on standard error where no locale is set,
-# and qorvctl reaching the simulated router.
+# qorvctl receiving the simulated router's configuration (its devices are in
+# the file), and the window shown and painted (QORV_QUIT_WHEN_SHOWN says
+# "shown" once it was exposed, then quits).
 as_user '
     set -e
+    fail() { echo "debian13: $*" >&2; exit 1; }
     mode=$(stat -c %a /usr/share/qorv-config)
-    [ "$mode" = 755 ] || { echo "debian13: /usr/share/qorv-config has mode $mode, not 755" >&2; exit 1; }
+    [ "$mode" = 755 ] || fail "/usr/share/qorv-config has mode $mode, not 755"
     qorvctl --version 2>/tmp/stderr
-    [ ! -s /tmp/stderr ] || { echo "debian13: qorvctl --version wrote to standard error:" >&2; cat /tmp/stderr >&2; exit 1; }
-    QORV_SIMULATE=routes qorvctl receive /tmp/received.qorv 2>/tmp/stderr || { cat /tmp/stderr >&2; exit 1; }
-    [ "$(stat -c %s /tmp/received.qorv)" = 4096 ] || { echo "debian13: the received file is not 4096 bytes" >&2; exit 1; }
-    QT_QPA_PLATFORM=offscreen QORV_SIMULATE=routes timeout 5 qorv-config 2>/tmp/stderr || [ $? = 124 ]
-    if grep -v "propagateSizeHints" /tmp/stderr | grep -q .; then
-        echo "debian13: qorv-config wrote to standard error:" >&2; cat /tmp/stderr >&2; exit 1
+    [ ! -s /tmp/stderr ] || { cat /tmp/stderr >&2; fail "qorvctl --version wrote to standard error"; }
+    QORV_SIMULATE=routes qorvctl receive /tmp/received.qorv 2>/tmp/stderr || { cat /tmp/stderr >&2; fail "qorvctl receive failed"; }
+    qorvctl show /tmp/received.qorv >/tmp/shown
+    grep -q "Drum Machine" /tmp/shown || { cat /tmp/shown >&2; fail "the received file lacks the router'"'"'s devices"; }
+    status=0
+    QT_QPA_PLATFORM=offscreen QORV_SIMULATE=routes QORV_QUIT_WHEN_SHOWN=0 timeout 30 qorv-config 2>/tmp/stderr || status=$?
+    [ "$status" = 0 ] && grep -q "^shown " /tmp/stderr || { cat /tmp/stderr >&2; fail "qorv-config did not show its window (exit $status)"; }
+    if grep -v -e "^shown " -e "propagateSizeHints" /tmp/stderr | grep -q .; then
+        cat /tmp/stderr >&2; fail "qorv-config wrote to standard error"
     fi
-    echo "debian13: installed $(dpkg-query -W -f="\${Package} \${Version}" qorv-config); qorvctl and qorv-config start"'
+    echo "debian13: installed $(dpkg-query -W -f="\${Package} \${Version}" qorv-config); qorvctl received, the window was shown"'
 echo "debian13: passed in $((SECONDS - start)) s"
