@@ -63,7 +63,7 @@ void ConfigExchange::discardWaiting()
 // slow router costs one of its latencies here, not a fixed pause.
 void ConfigExchange::collectOwed()
 {
-    while (owed_ > 0 && !linkFailed_) {
+    while (owed_ > 0 && !linkFailed_ && !link_.stopped()) {
         const std::int32_t left = static_cast<std::int32_t>(owedUntil_ - clock_.now());
         const int n = left > 0 ? link_.read(dropped_.data(), dropped_.size(), left) : 0;
         if (n < 0)
@@ -87,6 +87,7 @@ void ConfigExchange::startTransfer()
     quiet_ = kQuietMinimum;
     lastReplyAt_ = clock_.now();
     owed_ = 0;
+    sentAny_ = false;
 }
 
 void ConfigExchange::startPass()
@@ -107,12 +108,13 @@ bool ConfigExchange::request(std::uint8_t length)
 {
     discardWaiting();
     collectOwed();
-    if (linkFailed_)
+    if (linkFailed_ || link_.stopped())
         return false;
     const std::uint32_t now = clock_.now();
     if (unanswered_ == 0)
         firstSent_ = now;
     lastSent_ = now;
+    sentAny_ = true;
     requested_ = true;
     return sendConfigRequest(request_.data(), length);
 }
@@ -154,6 +156,8 @@ ConfigExchange::Outcome ConfigExchange::waitForReply(Reply expected)
     // Past the count, each read waits for the rest of the time instead of spinning.
     // The extra reads are bounded too, for a link whose waits return at once.
     for (int reads = 0; reads < kWaitReads + static_cast<int>(waitFor); ++reads) {
+        if (link_.stopped())
+            return Outcome::Cancelled;
         const std::uint32_t elapsed = clock_.now() - start;
         int wait = 0;
         if (reads >= kWaitReads) {
@@ -182,7 +186,7 @@ void ConfigExchange::settle(std::uint32_t since, int enough)
 {
     const std::uint32_t begin = clock_.now();
     std::uint32_t lastArrival = since;
-    for (int i = 0; i < kDiscardLimit && (enough == 0 || i < enough); ++i) {
+    for (int i = 0; i < kDiscardLimit && (enough == 0 || i < enough) && !link_.stopped(); ++i) {
         const std::uint32_t now = clock_.now();
         const std::int32_t left = static_cast<std::int32_t>(lastArrival + quiet_ - now);
         if (left <= 0 || now - begin >= kLateReplyLimit)
@@ -235,11 +239,11 @@ ConfigExchange::Outcome ConfigExchange::readPass(std::uint8_t* into, std::size_t
         const std::size_t asked = offset - shared;
         const auto length = static_cast<std::uint8_t>(ConfigRequest::encodeHeader(request_.data(), ConfigRequest::kRead, asked));
         if (!request(length))
-            return Outcome::LinkLost;
+            return halted();
         if (spoiled_)
             return abandon();
         const Outcome waited = waitForReply(Reply::Read);
-        if (waited == Outcome::LinkLost)
+        if (waited == Outcome::LinkLost || waited == Outcome::Cancelled)
             return waited;
         if (spoiled_)
             return abandon();
@@ -343,9 +347,9 @@ ConfigExchange::Outcome ConfigExchange::writeBlocks(const std::uint8_t* image, c
         const std::size_t header = ConfigRequest::encodeHeader(request_.data(), ConfigRequest::kWrite, offset);
         std::memcpy(request_.data() + header, image + offset, ConfigRequest::kWriteBlock);
         if (!request(static_cast<std::uint8_t>(header + ConfigRequest::kWriteBlock)))
-            return Outcome::LinkLost;
+            return halted();
         const Outcome waited = waitForReply(Reply::WriteAck);
-        if (waited == Outcome::LinkLost)
+        if (waited == Outcome::LinkLost || waited == Outcome::Cancelled)
             return waited;
         if (waited == Outcome::Done) {
             requestAnswered();
@@ -424,4 +428,21 @@ bool ConfigExchange::sendImage(const std::uint8_t* image, const Progress& progre
         // The blocks that differ are written again, then everything is read back again.
         total += failure_.blocksNotKept.size() * ConfigRequest::kWriteBlock + kImageSize;
     }
+}
+
+void ConfigExchange::quietDown()
+{
+    if (!sentAny_ || linkFailed_)
+        return;
+    // The longest a reply of this router can take: twice its slowest first
+    // answer once one is known, the late-reply limit before.
+    const std::uint32_t span = latencyKnown_ ? std::min(kLateReplyLimit, 2 * slowestFirstTry_ + kQuietMinimum)
+                                             : kLateReplyLimit;
+    const std::uint32_t until = lastSent_ + span;
+    for (int i = 0; i < kDiscardLimit && !link_.stopped(); ++i) {
+        const std::int32_t left = static_cast<std::int32_t>(until - clock_.now());
+        if (left <= 0 || link_.read(dropped_.data(), dropped_.size(), left) < 0)
+            break;
+    }
+    owed_ = 0;
 }

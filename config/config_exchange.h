@@ -43,6 +43,7 @@ public:
         Unconfirmed,  // a receive whose reads never agreed
         WrongAck,     // a block was acknowledged, but always with another offset
         NotKept,      // a send whose read-back kept differing from what was sent
+        Cancelled,    // the link was told to stop (DeviceLink::stopWhen)
     };
     // What a transfer is doing: moving the image, or proving what it moved.
     enum class Phase { Transfer, Check };
@@ -79,6 +80,11 @@ public:
     // got in the way.
     int imageReads() const { return imageReads_; }
 
+    // After a stopped transfer: the replies a real router still owes to its
+    // last requests are let arrive and dropped, for as long as it could take
+    // to send them, so that they do not meet the next exchange.
+    void quietDown();
+
     // False when the link refused the write.
     bool sendConfigRequest(const std::uint8_t* request, std::uint8_t length);
 
@@ -104,6 +110,8 @@ private:
     // tries of the last request still owe, so that a reply to another request is
     // not taken for this one.
     bool request(std::uint8_t length);
+    // Why a transfer cannot go on: the link failed, or it was told to stop.
+    Outcome halted() const { return linkFailed_ ? Outcome::LinkLost : Outcome::Cancelled; }
     void discardWaiting();
     void collectOwed();
     void startTransfer();
@@ -139,6 +147,7 @@ private:
     std::uint32_t owedUntil_ = 0;
     std::uint32_t firstSent_ = 0;
     std::uint32_t lastSent_ = 0;
+    bool sentAny_ = false;  // in this transfer
     // The base wait, lengthened for a router that has shown itself slower, so
     // that it is not asked twice for every block.
     std::uint32_t waitMilliseconds_ = kWaitMilliseconds;

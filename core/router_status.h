@@ -8,6 +8,11 @@
 // derives its buttons from it and a console waits on it; nobody reads log text.
 struct RouterStatus {
     enum class Outcome { None, Updated, VerifyFailed, Stopped };
+    // The one job that runs on the router at a time, and what it is doing:
+    // moving the configuration or the firmware, proving what it moved (the
+    // read-backs, Verify), or the count-down while the router restarts.
+    enum class Job { None, Receive, Send, Update };
+    enum class Stage { Transfer, Check, Countdown };
 
     bool linkOpen = false;
     bool exchangeReady = false;    // receive and send may be used
@@ -24,6 +29,12 @@ struct RouterStatus {
     int routerCrc = 0;             // of the last Verify reply
     int toolCrc = 0;
     std::uint32_t recordsSent = 0;  // records of the file handed to Program packets in this run
+    Job job = Job::None;
+    Stage stage = Stage::Transfer;
+    std::uint32_t jobDone = 0;     // of jobTotal, in the job's own units (bytes, records, ticks)
+    std::uint32_t jobTotal = 0;
+    // A job, or the quiet after a stopped one: nothing else may use the router yet.
+    bool linkBusy = false;
 
     bool operator==(const RouterStatus& o) const
     {
@@ -31,7 +42,8 @@ struct RouterStatus {
             && firmwareMajor == o.firmwareMajor && firmwareMinor == o.firmwareMinor && fileAccepted == o.fileAccepted
             && updateRunning == o.updateRunning && reconnecting == o.reconnecting && outcome == o.outcome
             && stop == o.stop && stoppedCommand == o.stoppedCommand && flashErased == o.flashErased
-            && routerCrc == o.routerCrc && toolCrc == o.toolCrc && recordsSent == o.recordsSent;
+            && routerCrc == o.routerCrc && toolCrc == o.toolCrc && recordsSent == o.recordsSent && job == o.job
+            && stage == o.stage && jobDone == o.jobDone && jobTotal == o.jobTotal && linkBusy == o.linkBusy;
     }
     bool operator!=(const RouterStatus& o) const { return !(*this == o); }
 };

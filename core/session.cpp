@@ -9,12 +9,14 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 Session::Session(HidBackend& backend, MillisecondClock& clock, SessionView& view, Trace* trace)
     : view_(view), clock_(clock), preferences_([&view](const LogMessage& message) { view.showError(message); }),
       connection_(backend, clock, trace), boot_(connection_.link(), clock, *this, hex_),
-      update_(boot_, hex_, *this)
+      update_(boot_, hex_, *this), exchange_(connection_.link(), clock, boot_)
 {
     boot_.setReplyHandler(&update_);
     boot_.ClearTransmit();
@@ -35,6 +37,7 @@ void Session::publish()
     status_.reconnecting = connection_.reconnecting();
     status_.fileAccepted = update_.fileAccepted();
     status_.recordsSent = static_cast<std::uint32_t>(boot_.programmedRecords());
+    status_.linkBusy = !exchange_.linkFree();
     if (status_ == published_)
         return;
     published_ = status_;
@@ -57,6 +60,9 @@ bool Session::ConnectDevice()
 
 void Session::connect()
 {
+    // The link is the exchange's until it lets go.
+    if (!exchange_.linkFree())
+        return;
     connection_.close();
     if (ConnectDevice())
         update_.queueVersion();
@@ -76,6 +82,12 @@ bool Session::starOnTick()
 
 void Session::tick()
 {
+    // While the exchange holds the link, the tick only follows it.
+    if (status_.job == RouterStatus::Job::Receive || status_.job == RouterStatus::Job::Send || !exchange_.linkFree()) {
+        followExchange();
+        publish();
+        return;
+    }
     switch (mode_) {
     case SessionMode::RoutesModeSeen:
         view_.logMessage(Msg::RoutesMode);
@@ -89,6 +101,7 @@ void Session::tick()
         starOnTick();
         break;
     case SessionMode::CopyProgress:
+        ++countdownTicks_;
         if (!starOnTick())
             break;
         if (copyCountdown_ != 0) {
@@ -109,7 +122,30 @@ void Session::tick()
     if (connection_.watching())
         watchLink();
     connection_.endTick();
+    followUpdate();
     publish();
+}
+
+// How far the update has got, for its bar: records programmed, then Verify,
+// then the count-down while the router copies its new firmware.
+void Session::followUpdate()
+{
+    if (status_.job != RouterStatus::Job::Update)
+        return;
+    const auto records = static_cast<std::uint32_t>(update_.lastCheck().records);
+    switch (status_.stage) {
+    case RouterStatus::Stage::Transfer:
+        status_.jobTotal = std::max<std::uint32_t>(records, 1);
+        status_.jobDone = std::min(status_.jobTotal, static_cast<std::uint32_t>(boot_.programmedRecords()));
+        break;
+    case RouterStatus::Stage::Check:
+        status_.jobDone = status_.jobTotal;
+        break;
+    case RouterStatus::Stage::Countdown:
+        status_.jobTotal = static_cast<std::uint32_t>((kCopyCountdown + 1) * (kProgressDelay + 1));
+        status_.jobDone = std::min(countdownTicks_, status_.jobTotal);
+        break;
+    }
 }
 
 // Only while nothing runs: an update has its own ways with a router that goes
@@ -133,7 +169,7 @@ void Session::watchLink()
 
 bool Session::needsFastTick() const
 {
-    return mode_ != SessionMode::Idle || connection_.reconnecting() || boot_.attemptsLeft() > 0
+    return status_.job != RouterStatus::Job::None || !exchange_.linkFree() || mode_ != SessionMode::Idle || connection_.reconnecting() || boot_.attemptsLeft() > 0
         || boot_.transmitState() == CBootLoader::TransmitState::Waiting;
 }
 
@@ -144,6 +180,7 @@ void Session::finishUpdate()
     view_.logMessage(Msg::Updated);
     status_.mode = RouterMode::Routes;
     status_.updateRunning = false;
+    endJob();
     status_.outcome = RouterStatus::Outcome::Updated;
     update_.routesModeSeen();
     mode_ = SessionMode::Idle;
@@ -223,6 +260,7 @@ void Session::updateEvent(const UpdateEvent& event)
         view_.logMessage(LogMessage::updateStopped(event.stop));
         view_.logMessage(event.flashErased ? Msg::FlashLeftErased : Msg::FirmwareUntouched);
         status_.updateRunning = false;
+        endJob();
         status_.outcome = RouterStatus::Outcome::Stopped;
         status_.stop = event.stop;
         status_.stoppedCommand = event.command;
@@ -240,20 +278,28 @@ void Session::stepTaken(UpdateStep step)
         mode_ = SessionMode::UpdateProgress;
         status_.updateRunning = true;
         status_.outcome = RouterStatus::Outcome::None;
+        status_.job = RouterStatus::Job::Update;
+        status_.stage = RouterStatus::Stage::Transfer;
+        status_.jobDone = 0;
         break;
     case UpdateStep::Copying:
         mode_ = SessionMode::CopyProgress;
         copyCountdown_ = kCopyCountdown;
+        countdownTicks_ = 0;
+        status_.stage = RouterStatus::Stage::Countdown;
         break;
     case UpdateStep::VerifyFailed:
         mode_ = SessionMode::Idle;
         status_.updateRunning = false;
         status_.outcome = RouterStatus::Outcome::VerifyFailed;
+        endJob();
+        break;
+    case UpdateStep::Verifying:
+        status_.stage = RouterStatus::Stage::Check;
         break;
     case UpdateStep::Erased:
     case UpdateStep::SendingFirmware:
     case UpdateStep::FirmwareSent:
-    case UpdateStep::Verifying:
         break;
     }
 }
@@ -261,17 +307,15 @@ void Session::stepTaken(UpdateStep step)
 // A router that stopped answering keeps its link, as the design has it: the user
 // reconnects to enable the exchange again. One that is gone loses it. Every
 // failure first says what went wrong.
-void Session::exchangeFailed(const ConfigExchange& exchange, bool sending)
+void Session::exchangeFailed(ConfigExchange::Outcome outcome, const ConfigExchange::Failure& failure, bool sending)
 {
-    const ConfigExchange::Failure& failure = exchange.failure();
-    exchangeFailure_ = failure;
-    switch (exchange.outcome()) {
+    switch (outcome) {
     case ConfigExchange::Outcome::LinkLost:
         dropLink();
         break;
     case ConfigExchange::Outcome::NoAnswer:
     case ConfigExchange::Outcome::WrongAck:
-        if (exchange.outcome() == ConfigExchange::Outcome::WrongAck)
+        if (outcome == ConfigExchange::Outcome::WrongAck)
             view_.logMessage(LogMessage::wrongAck(static_cast<int>(failure.acknowledged), static_cast<int>(failure.block)));
         else if (!failure.answeredAny)
             view_.logMessage(status_.mode == RouterMode::Routes ? Msg::QuietAfterProbe : Msg::NoConfigAnswer);
@@ -290,6 +334,9 @@ void Session::exchangeFailed(const ConfigExchange& exchange, bool sending)
     }
     case ConfigExchange::Outcome::Unconfirmed:
         view_.logMessage(sending ? Msg::SendUnconfirmed : Msg::ReceiveUnconfirmed);
+        break;
+    case ConfigExchange::Outcome::Cancelled:
+        view_.logMessage(sending ? Msg::SendCancelled : Msg::ReceiveCancelled);
         break;
     case ConfigExchange::Outcome::Done:
         return;
@@ -318,51 +365,141 @@ void Session::linkFailed()
     dropLink();
 }
 
-ConfigExchange::Outcome Session::readRouterImage(ConfigImage& image, const ExchangeProgress& progress)
+void Session::endJob()
 {
-    // The mode probe may still owe the routing firmware's marker to a repeat of
-    // its frame: it must not reach the exchange as image bytes.
-    boot_.SettleOwedReplies(ConfigExchange::kLateReplyLimit);
-    // Into a copy: a transfer that gives up half way must not leave a mixture behind.
-    ConfigImage staging = image;
-    ConfigExchange exchange(connection_.link(), clock_);
-    if (!exchange.receiveImage(staging.rawBytes(), progress)) {
-        exchangeFailed(exchange, false);
-        return exchange.outcome();
-    }
-    image = staging;
-    return ConfigExchange::Outcome::Done;
+    status_.job = RouterStatus::Job::None;
+    status_.stage = RouterStatus::Stage::Transfer;
+    status_.jobDone = 0;
+    status_.jobTotal = 0;
 }
 
-ConfigExchange::Outcome Session::writeRouterImage(const ConfigImage& image, const ExchangeProgress& progress)
+bool Session::startExchange(ExchangeWorker::Kind kind, const ConfigImage& image, bool forDocument)
 {
-    boot_.SettleOwedReplies(ConfigExchange::kLateReplyLimit);
-    ConfigExchange exchange(connection_.link(), clock_);
-    if (!exchange.sendImage(image.rawBytes(), progress)) {
-        exchangeFailed(exchange, true);
-        return exchange.outcome();
+    if (status_.job != RouterStatus::Job::None || !exchange_.linkFree())
+        return false;
+    exchangeForDocument_ = forDocument;
+    exchangeResult_.reset();
+    status_.job = kind == ExchangeWorker::Kind::Receive ? RouterStatus::Job::Receive : RouterStatus::Job::Send;
+    status_.stage = RouterStatus::Stage::Transfer;
+    status_.jobDone = 0;
+    status_.jobTotal = 2 * kImageSize;
+    exchange_.start(kind, image);
+    publish();
+    view_.tickNeeded();
+    return true;
+}
+
+void Session::followExchange()
+{
+    const std::vector<ConfigExchange::Step> steps = exchange_.takeSteps();
+    if (!steps.empty()) {
+        if (stepShown_)
+            std::for_each(steps.begin(), steps.end(), stepShown_);
+        const ConfigExchange::Step& step = steps.back();
+        status_.stage = step.phase == ConfigExchange::Phase::Check ? RouterStatus::Stage::Check : RouterStatus::Stage::Transfer;
+        status_.jobTotal = static_cast<std::uint32_t>(std::max<std::size_t>(step.total, 2 * kImageSize));
+        status_.jobDone = static_cast<std::uint32_t>(std::min<std::size_t>(step.done, status_.jobTotal));
     }
-    return ConfigExchange::Outcome::Done;
+    if (std::optional<ExchangeWorker::Result> result = exchange_.takeResult())
+        exchangeEnded(*result);
+}
+
+void Session::exchangeEnded(ExchangeWorker::Result& result)
+{
+    const bool sending = result.kind == ExchangeWorker::Kind::Send;
+    endJob();
+    if (result.routesMarkers > 0)
+        routesModeSeen();
+    exchangeFailure_ = result.failure;
+    const ConfigExchange::Outcome outcome = result.outcome;
+    exchangeResult_ = std::move(result);
+    // A caller with its own image words a cancel itself: nothing on screen was meant.
+    if (outcome == ConfigExchange::Outcome::Cancelled && !exchangeForDocument_)
+        return;
+    if (outcome != ConfigExchange::Outcome::Done) {
+        exchangeFailed(outcome, exchangeFailure_, sending);
+        return;
+    }
+    if (!exchangeForDocument_)
+        return;
+    if (sending) {
+        document_.markStored();
+        view_.logMessage(Msg::ConfigSent);
+        return;
+    }
+    document_.replaceStored(exchangeResult_->image, {EditKind::Receive, {}, {}});
+    saveConfiguration(preferences_.lastConfigPath());
+    view_.logMessage(Msg::ConfigReceived);
+}
+
+void Session::cancelJob()
+{
+    switch (status_.job) {
+    case RouterStatus::Job::Receive:
+    case RouterStatus::Job::Send:
+        exchange_.cancel();
+        break;
+    case RouterStatus::Job::Update:
+        if (!update_.cancel())
+            view_.logMessage(Msg::UpdateNotCancellable);
+        break;
+    case RouterStatus::Job::None:
+        break;
+    }
+}
+
+ConfigExchange::Outcome Session::runExchange(const ExchangeProgress& progress, const std::atomic<bool>* interrupted)
+{
+    bool cancelled = false;
+    stepShown_ = progress;
+    while (status_.job != RouterStatus::Job::None) {
+        if (interrupted && interrupted->load() && !cancelled) {
+            cancelJob();
+            cancelled = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        tick();
+    }
+    stepShown_ = nullptr;
+    return exchangeResult_ ? exchangeResult_->outcome : ConfigExchange::Outcome::LinkLost;
+}
+
+ConfigExchange::Outcome Session::readRouterImage(ConfigImage& image, const ExchangeProgress& progress,
+                                                 const std::atomic<bool>* interrupted)
+{
+    // The router may still be falling quiet after a cancelled exchange.
+    while (!exchange_.linkFree()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        tick();
+    }
+    if (!startExchange(ExchangeWorker::Kind::Receive, image, false))
+        return ConfigExchange::Outcome::Cancelled;
+    const ConfigExchange::Outcome outcome = runExchange(progress, interrupted);
+    if (outcome == ConfigExchange::Outcome::Done)
+        image = exchangeResult_->image;
+    return outcome;
+}
+
+ConfigExchange::Outcome Session::writeRouterImage(const ConfigImage& image, const ExchangeProgress& progress,
+                                                  const std::atomic<bool>* interrupted)
+{
+    while (!exchange_.linkFree()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        tick();
+    }
+    if (!startExchange(ExchangeWorker::Kind::Send, image, false))
+        return ConfigExchange::Outcome::Cancelled;
+    return runExchange(progress, interrupted);
 }
 
 bool Session::receiveConfiguration()
 {
-    ConfigImage received = document_.image();
-    if (readRouterImage(received) != ConfigExchange::Outcome::Done)
-        return false;
-    document_.replaceStored(received, {EditKind::Receive, {}, {}});
-    saveConfiguration(preferences_.lastConfigPath());
-    view_.logMessage(Msg::ConfigReceived);
-    return true;
+    return startExchange(ExchangeWorker::Kind::Receive, document_.image(), true);
 }
 
 bool Session::sendConfiguration()
 {
-    if (writeRouterImage(document_.image()) != ConfigExchange::Outcome::Done)
-        return false;
-    document_.markStored();
-    view_.logMessage(Msg::ConfigSent);
-    return true;
+    return startExchange(ExchangeWorker::Kind::Send, document_.image(), true);
 }
 
 bool Session::openConfiguration(const QString& path)

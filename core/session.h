@@ -3,6 +3,7 @@
 #include "config/config_image.h"
 #include "config/settings.h"
 #include "core/config_document.h"
+#include "core/exchange_worker.h"
 #include "core/preferences.h"
 #include "core/router_connection.h"
 #include "core/router_status.h"
@@ -13,9 +14,11 @@
 
 #include <QString>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class HidBackend;
 class MillisecondClock;
@@ -58,23 +61,34 @@ public:
     // are the document's; receiving, sending, opening and saving are here.
     ConfigDocument& document() { return document_; }
     const ConfigImage& image() const { return document_.image(); }
-    // Each true when it completed. A received configuration replaces the one on
-    // screen as an edit that can be undone.
+    // Each starts a job on the router, and is false when it could not start
+    // (another job runs). The job runs beside the caller; the tick ends it: a
+    // received configuration then replaces the one on screen as an edit that
+    // can be undone and is kept as the last configuration, a send marks the
+    // configuration as sent. Either logs how it ended.
+    // A receive is kept only when two reads of the router agree; a send is done
+    // only when the router, read back, holds exactly what was sent.
     bool receiveConfiguration();
     bool sendConfiguration();
-    // The router's image into `image`, or `image` into the router, with the
-    // messages and status of a failure; the window and qorvctl both go through
-    // these. `image` is left as it was unless the receive succeeded.
-    // A receive is kept only when two reads of the router agree; a send is done
-    // only when the router, read back, holds exactly `image`.
+    // Stops the running job: a receive or send at once (a cancelled receive
+    // changes nothing; a cancelled send may leave the router partly written),
+    // an update only before its Erase has gone out (after it, that is said).
+    void cancelJob();
+    RouterStatus::Job job() const { return status_.job; }
+    // The same exchanges for a caller that keeps its own image and has no
+    // event loop (qorvctl): each runs the job and ticks until it ends, with
+    // its progress, or until `interrupted` is set, which cancels it.
+    // `image` is left as it was unless the receive succeeded.
     using ExchangeProgress = ConfigExchange::Progress;
     using ExchangeStep = ConfigExchange::Step;
     using ExchangePhase = ConfigExchange::Phase;
     using ExchangeOutcome = ConfigExchange::Outcome;
     using ExchangeFailure = ConfigExchange::Failure;
     static constexpr int kSendChecks = ConfigExchange::kMaxSendChecks;
-    ExchangeOutcome readRouterImage(ConfigImage& image, const ExchangeProgress& progress = {});
-    ExchangeOutcome writeRouterImage(const ConfigImage& image, const ExchangeProgress& progress = {});
+    ExchangeOutcome readRouterImage(ConfigImage& image, const ExchangeProgress& progress = {},
+                                    const std::atomic<bool>* interrupted = nullptr);
+    ExchangeOutcome writeRouterImage(const ConfigImage& image, const ExchangeProgress& progress = {},
+                                     const std::atomic<bool>* interrupted = nullptr);
     // What the last failed exchange leaves to say (see ConfigExchange::Failure).
     const ExchangeFailure& exchangeFailure() const { return exchangeFailure_; }
     // Only a file of exactly one image replaces it; anything else is logged and
@@ -105,7 +119,15 @@ private:
     void stepTaken(UpdateStep step);
 
     bool starOnTick();  // true on the tick that printed a star
-    void exchangeFailed(const ConfigExchange& exchange, bool sending);
+    // `forDocument`: the window's exchange, whose end changes the document.
+    bool startExchange(ExchangeWorker::Kind kind, const ConfigImage& image, bool forDocument);
+    // The tick's part while the exchange runs, and while the router falls quiet after it.
+    void followExchange();
+    void exchangeEnded(ExchangeWorker::Result& result);
+    ExchangeOutcome runExchange(const ExchangeProgress& progress, const std::atomic<bool>* interrupted);
+    void followUpdate();
+    void endJob();
+    void exchangeFailed(ConfigExchange::Outcome outcome, const ConfigExchange::Failure& failure, bool sending);
     void dropLink();
     void announceLink(bool open);
     void finishUpdate();
@@ -122,6 +144,11 @@ private:
     // the bootloader's replies.
     CBootLoader boot_;
     UpdateSequence update_;
+    ExchangeWorker exchange_;
+    bool exchangeForDocument_ = false;
+    ExchangeProgress stepShown_;  // every step of the exchange, for a caller that shows them all
+    std::optional<ExchangeWorker::Result> exchangeResult_;  // of the last exchange, for a caller's image
+    std::uint32_t countdownTicks_ = 0;
 
     SessionMode mode_ = SessionMode::Idle;
     std::int32_t progressDelay_ = kProgressDelay;

@@ -98,6 +98,16 @@ void UpdateSequence::linkFailed()
         stop(UpdateStop::RouterGone);
 }
 
+bool UpdateSequence::cancel()
+{
+    if (!UpdateAll)
+        return true;
+    if (boot_.lastCommand() != BootCommand::Erase || boot_.transmissions() != 0)
+        return false;
+    stop(UpdateStop::Cancelled);
+    return true;
+}
+
 void UpdateSequence::startUpdate()
 {
     if (!fileAccepted_)

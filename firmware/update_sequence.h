@@ -70,6 +70,10 @@ public:
     void commandGaveUp();
     // The link failed while an update ran: it stops at once.
     void linkFailed();
+    // The user asks to stop the running update: granted (true) only while its
+    // Erase has not gone out, since after it the router holds no firmware until
+    // the update ends.
+    bool cancel();
     // The routing firmware answered: the chosen file no longer enables an update.
     void routesModeSeen() { fileAccepted_ = false; }
 

@@ -20,4 +20,5 @@ enum class UpdateStop : int {
     NoAnswer = 0,   // a command ran out of attempts
     NoRecord = 1,   // no Program packet could be built after the Erase
     RouterGone = 2, // a read or write of the link failed
+    Cancelled = 3,  // stopped by the user before its Erase went out
 };

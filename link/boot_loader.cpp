@@ -261,10 +261,11 @@ bool CBootLoader::isRoutesModeMarker(std::size_t count) const
     return count >= 4 && std::memcmp(ReportBuffer.data(), kRoutesModeMarker, 4) == 0;
 }
 
-void CBootLoader::SettleOwedReplies(std::uint32_t patience)
+int CBootLoader::SettleOwedReplies(std::uint32_t patience)
 {
+    int markers = 0;
     // Bounded in reads as well as in time, for a link whose waits return at once.
-    for (std::uint32_t reads = 0; owedReplies() > 0 && reads < patience + kDiscardLimit; ++reads) {
+    for (std::uint32_t reads = 0; owedReplies() > 0 && reads < patience + kDiscardLimit && !link_.stopped(); ++reads) {
         const std::int32_t left = static_cast<std::int32_t>(LastTransmission + patience - clock_.now());
         if (left <= 0)
             break;
@@ -273,10 +274,11 @@ void CBootLoader::SettleOwedReplies(std::uint32_t patience)
             break;
         if (read > 0 && isRoutesModeMarker(static_cast<std::size_t>(read))) {
             ++Answers;
-            listener_.routesModeSeen();
+            ++markers;
         }
     }
     Receiver.reset();
+    return markers;
 }
 
 void CBootLoader::Forget()

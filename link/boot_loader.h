@@ -75,9 +75,11 @@ public:
     void Forget();
     // Before another reader takes the link: waits for what the last command still
     // owes (a reply to each transmission that got none yet), at most `patience` ms
-    // after its last transmission, and drops it. A routes-mode marker among it is
-    // reported as usual. The mode probe's repeats are answered this way too.
-    void SettleOwedReplies(std::uint32_t patience);
+    // after its last transmission, and drops it. Returns how many routes-mode
+    // markers were among it, for the holder of the connection to report: this
+    // may run on another reader's thread, where the listener must not be called.
+    // The mode probe's repeats are answered this way too. A stopped link ends it.
+    int SettleOwedReplies(std::uint32_t patience);
     // Transmissions of the last command that no reply has answered yet.
     int owedReplies() const { return Transmissions - Answers; }
     // Whole frames of the last command written so far.

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 
@@ -19,13 +20,14 @@ public:
     }
 };
 
+// Read and advanced from any thread: a router job may run beside the test.
 class FakeClock final : public MillisecondClock {
 public:
     explicit FakeClock(std::uint32_t start = 0) : now_(start) {}
-    std::uint32_t now() override { return now_; }
+    std::uint32_t now() override { return now_.load(); }
     void advance(std::uint32_t ms) { now_ += ms; }
     void set(std::uint32_t ms) { now_ = ms; }
 
 private:
-    std::uint32_t now_;
+    std::atomic<std::uint32_t> now_;
 };

@@ -2,6 +2,8 @@
 
 #include "link/trace.h"
 
+#include <algorithm>
+
 DeviceLink::DeviceLink(HidBackend& backend, Trace* trace) : backend_(backend), trace_(trace) {}
 
 bool DeviceLink::open()
@@ -29,7 +31,14 @@ int DeviceLink::read(std::uint8_t* buffer, std::size_t length, int milliseconds)
 {
     if (!port_)
         return -1;
-    const int n = milliseconds > 0 ? port_->readTimeout(buffer, length, milliseconds) : port_->read(buffer, length);
+    int n = 0;
+    if (milliseconds <= 0 || !stop_) {
+        n = milliseconds > 0 ? port_->readTimeout(buffer, length, milliseconds) : port_->read(buffer, length);
+    } else {
+        // In slices, so that a stop is seen while the router keeps silent.
+        for (int left = milliseconds; left > 0 && n == 0 && !stopped(); left -= kStopLatency)
+            n = port_->readTimeout(buffer, length, std::min(left, kStopLatency));
+    }
     if (trace_ && n > 0)
         trace_->report(Trace::Direction::In, buffer, static_cast<std::size_t>(n));
     return n;

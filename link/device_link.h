@@ -1,6 +1,7 @@
 #pragma once
 #include "link/hid_port.h"
 
+#include <atomic>
 #include <memory>
 
 class Trace;
@@ -23,8 +24,16 @@ public:
     // Negative when the link is empty.
     int read(std::uint8_t* buffer, std::size_t length, int milliseconds = 0);
 
+    // A job that owns the link from another thread can be stopped from outside:
+    // while `stop` is set, waiting reads return within kStopLatency with nothing.
+    // Null: nothing can stop them.
+    static constexpr int kStopLatency = 20;
+    void stopWhen(const std::atomic<bool>* stop) { stop_ = stop; }
+    bool stopped() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
+
 private:
     HidBackend& backend_;
     Trace* trace_;
     std::unique_ptr<HidPort> port_;
+    const std::atomic<bool>* stop_ = nullptr;
 };

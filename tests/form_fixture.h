@@ -1,5 +1,6 @@
 #pragma once
 #include "config/config_files.h"
+#include "job_helpers.h"
 #include "link/clock.h"
 #include "sim/sim_router.h"
 #include "ui/grid_models.h"
@@ -145,6 +146,15 @@ protected:
             form->Timer1Timer();
             clock.advance(1);
         }
+    }
+    // A receive or send runs beside the window: its timer goes on ticking, as
+    // for the user, until the job has ended and the router is free again.
+    void finishJob()
+    {
+        ASSERT_TRUE(tickUntilJobEnds(form->session(), [this] {
+            tick();
+            QCoreApplication::processEvents();
+        }));
     }
     QString log() const { return form->Memo1->toPlainText(); }
     QStringList logLines() const { return log().split(QLatin1Char('\n')); }

@@ -1,6 +1,7 @@
 #include "config/config_exchange.h"
 #include "core/session.h"
 #include "exchange_faults.h"
+#include "job_helpers.h"
 #include "link/clock.h"
 #include "link/device_link.h"
 #include "recording_view.h"
@@ -440,6 +441,15 @@ protected:
         router.wait = [this](std::uint32_t waited) { clock.advance(waited); };
         router.faults.replyDelayMs = ms;
     }
+    // The window's receive and send, run to their end as its timer would; true
+    // when the configuration was moved.
+    bool receive() { return session.receiveConfiguration() && ended(Msg::ConfigReceived); }
+    bool send() { return session.sendConfiguration() && ended(Msg::ConfigSent); }
+    bool ended(Msg success)
+    {
+        EXPECT_TRUE(tickUntilJobEnds(session, [this] { session.tick(); }));
+        return !view.log.empty() && view.ids().back() == success;
+    }
 
     QTemporaryDir folder;
     SimRouter router;
@@ -459,7 +469,7 @@ TEST_F(ExchangeSession, ReceiveReplacesImageAndLastFileOnlyWhenComplete)
     const ConfigImage before = ConfigImage::empty();
     session.document().load(before);
     router.faults.answersLeft = 30;
-    session.receiveConfiguration();
+    EXPECT_FALSE(receive());
     EXPECT_EQ(session.image(), before);
     EXPECT_FALSE(QFile::exists(session.preferences().lastConfigPath()));
     EXPECT_EQ(view.ids().back(), Msg::Offline);
@@ -469,7 +479,7 @@ TEST_F(ExchangeSession, ReceiveReplacesImageAndLastFileOnlyWhenComplete)
     EXPECT_TRUE(session.isOpen());
 
     router.faults.answersLeft = -1;
-    session.receiveConfiguration();
+    EXPECT_TRUE(receive());
     EXPECT_EQ(session.image(), router.image);
     EXPECT_EQ(view.ids().back(), Msg::ConfigReceived);
     EXPECT_TRUE(session.document().canUndo()) << "the received image replaced the one on screen";
@@ -480,7 +490,7 @@ TEST_F(ExchangeSession, ReceiveReplacesImageAndLastFileOnlyWhenComplete)
 
     // And back: an edit-free send leaves the router with the same bytes.
     router.image = ConfigImage{};
-    session.sendConfiguration();
+    EXPECT_TRUE(send());
     EXPECT_EQ(router.image, session.image());
     EXPECT_EQ(view.ids().back(), Msg::ConfigSent);
 }
@@ -522,7 +532,7 @@ TEST_F(ExchangeSession, EveryFailureSaysWhatHappened)
         }
         view.log.clear();
         router.faults = c.fault.faults();
-        EXPECT_FALSE(c.fault.receive ? session.receiveConfiguration() : session.sendConfiguration());
+        EXPECT_FALSE(c.fault.receive ? receive() : send());
         EXPECT_EQ(view.ids(), c.log);
         ASSERT_FALSE(view.log.empty());
         EXPECT_EQ(messageText(view.log[0], UiLanguage::English).toStdString(), c.english);
@@ -538,8 +548,7 @@ TEST_F(ExchangeSession, SlowRouterNeverLeavesAShiftedImage)
 {
     slowReplies(130);
     ASSERT_TRUE(session.ConnectDevice());
-    session.receiveConfiguration();
-    ASSERT_EQ(view.ids().back(), Msg::ConfigReceived);
+    ASSERT_TRUE(receive());
     EXPECT_EQ(session.image(), router.image);
     QFile last(session.preferences().lastConfigPath());
     ASSERT_TRUE(last.open(QIODevice::ReadOnly));
@@ -612,7 +621,7 @@ TEST_F(ExchangeSession, SlowProbeAnswerNeverReachesTheReceive)
     ASSERT_EQ(router.bootCommands.size(), 0u);  // routes mode: frames are answered with the marker
     router.faults.replyDelayMs = 0;
     router.written.clear();
-    ASSERT_TRUE(session.receiveConfiguration());
+    ASSERT_TRUE(receive());
     EXPECT_EQ(session.image(), router.image);
     EXPECT_EQ(router.written.size(), 66u + 67u) << "two reads that agreed: the marker was taken before the exchange";
     QFile last(session.preferences().lastConfigPath());
@@ -635,7 +644,7 @@ TEST_F(ExchangeSession, UnplugDuringATransferIsSaidOnceAndKeepsTheImage)
         view.log.clear();
         router.written.clear();
         router.faults.unplugAfter = 20;
-        EXPECT_FALSE(receive ? session.receiveConfiguration() : session.sendConfiguration());
+        EXPECT_FALSE(receive ? this->receive() : send());
         EXPECT_EQ(router.written.size(), 20u) << "nothing repeated to a router that is gone";
         for (int i = 0; i < 20; ++i) {
             session.tick();

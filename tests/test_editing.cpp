@@ -91,7 +91,12 @@ TEST_F(EditTest, UndoAndRedoRestoreEachKindOfEdit)
              QTest::mouseClick(form->botonAbrir, Qt::LeftButton);
          },
          QStringLiteral("Deshacer: abrir other.qorv")},
-        {"configuration received", [&] { QTest::mouseClick(form->botonRecibir, Qt::LeftButton); }, QString::fromUtf8("Deshacer: recibir la configuración")},
+        {"configuration received",
+         [&] {
+             QTest::mouseClick(form->botonRecibir, Qt::LeftButton);
+             finishJob();
+         },
+         QString::fromUtf8("Deshacer: recibir la configuración")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,6 +179,7 @@ TEST_F(EditTest, ModifiedMarkAndTheCloseQuestion)
     clickCell(form->SG, 4, 5);
     EXPECT_TRUE(form->isWindowModified());
     QTest::mouseClick(form->botonEnviar, Qt::LeftButton);
+    finishJob();
     EXPECT_FALSE(form->isWindowModified());
     EXPECT_EQ(router.image, form->session().image());
 
@@ -190,6 +196,7 @@ TEST_F(EditTest, ModifiedMarkAndTheCloseQuestion)
 
     clickCell(form->SG, 4, 6);
     QTest::mouseClick(form->botonRecibir, Qt::LeftButton);
+    finishJob();
     EXPECT_FALSE(form->isWindowModified()) << "what was received";
 
     // Closing asks only while modified, and "No" keeps the window.
@@ -255,6 +262,7 @@ TEST_F(EditTest, KeyboardOnlyFromTheFirstControl)
         EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
     }
     press(Qt::Key_Space);
+    finishJob();
     EXPECT_EQ(logLines().back(), QString::fromUtf8("Configuración enviada"));
     ConfigImage expected = keysAndSynth();
     expected.toggleRoute(0, 1, 1, 1);  // Keys In 2 → Synth Out 2
@@ -351,6 +359,7 @@ TEST_F(EditTest, RouteButtonsByKey)
 
     // From the first control: receive, then save what was received.
     press(Qt::Key_R, Qt::ControlModifier);
+    finishJob();
     EXPECT_EQ(logLines().back(), QString::fromUtf8("Configuración recibida"));
     EXPECT_EQ(form->session().image(), router.image);
     const QString saved = QDir(homeFolder()).filePath(QStringLiteral("by-key.qorv"));
@@ -368,6 +377,7 @@ TEST_F(EditTest, RouteButtonsByKey)
     const ConfigImage edited = form->session().image();
     ASSERT_NE(edited, router.image);
     press(Qt::Key_E, Qt::ControlModifier);
+    finishJob();
     EXPECT_EQ(logLines().back(), QString::fromUtf8("Configuración enviada"));
     EXPECT_EQ(router.image, edited);
 
@@ -383,6 +393,7 @@ TEST_F(EditTest, RouteButtonsByKey)
     ASSERT_FALSE(form->botonRecibir->isEnabled());
     const std::size_t written = router.written.size();
     press(Qt::Key_R, Qt::ControlModifier);
+    finishJob();
     EXPECT_EQ(router.written.size(), written);
 
     // English from the Idioma menu, with clicks.
@@ -420,6 +431,7 @@ TEST_F(EditTest, RouterThatEndsRepliesAtItsBlockEdgesByKey)
         ASSERT_TRUE(router.image.toggleRoute(c.route[0], c.route[1], c.route[2], c.route[3]));
         const ConfigImage held = router.image;
         press(Qt::Key_R, Qt::ControlModifier);
+        finishJob();
         EXPECT_EQ(logLines().back(), QString::fromUtf8("Configuración recibida"));
         EXPECT_EQ(form->session().image(), held);
         ConfigImage file;
@@ -429,6 +441,7 @@ TEST_F(EditTest, RouterThatEndsRepliesAtItsBlockEdgesByKey)
         // Someone clears the router at its panel; the send puts it all back.
         router.image = ConfigImage::empty();
         press(Qt::Key_E, Qt::ControlModifier);
+        finishJob();
         EXPECT_EQ(logLines().back(), QString::fromUtf8("Configuración enviada"));
         EXPECT_EQ(router.image, held);
     }
@@ -457,6 +470,7 @@ TEST_F(EditTest, ScreenReaderIsToldOfEachChange)
 {
     ASSERT_NO_FATAL_FAILURE(startAtFirstControl(ConfigImage::empty()));
     press(Qt::Key_R, Qt::ControlModifier);
+    finishJob();
     QAccessibleInterface* notice = findRole(QAccessible::queryAccessibleInterface(form.get()), QAccessible::Notification);
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->text(QAccessible::Name), QString::fromUtf8("Configuración recibida"));
@@ -538,6 +552,7 @@ TEST_F(EditTest, FocusWaitsInTheLogForAButtonTakenAway)
     ASSERT_TRUE(form->botonRecibir->isEnabled());
     EXPECT_EQ(QApplication::focusWidget(), form->botonRecibir);
     press(Qt::Key_Space);
+    finishJob();
     EXPECT_EQ(logLines().back(), QString::fromUtf8("Configuración recibida"));
 
     router.unplug();

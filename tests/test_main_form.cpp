@@ -246,6 +246,7 @@ TEST_F(FormTest, ReceiveButtonFillsTheGridsAndLastFile)
     start();
     tick(3);
     QTest::mouseClick(form->botonRecibir, Qt::LeftButton);
+    finishJob();
     EXPECT_EQ(logLines().back(), QString::fromUtf8("Configuración recibida"));
     EXPECT_EQ(form->deviceModel().rowCount(), 4);
     ConfigImage last;
@@ -254,6 +255,7 @@ TEST_F(FormTest, ReceiveButtonFillsTheGridsAndLastFile)
 
     router.faults.noReply = true;
     QTest::mouseClick(form->botonEnviar, Qt::LeftButton);
+    finishJob();
     const QStringList lines = logLines();
     ASSERT_GE(lines.size(), 2);
     EXPECT_EQ(lines[lines.size() - 2], QStringLiteral("QORV desconectado"));

@@ -44,6 +44,9 @@ enum class Msg {
     WrongAck,            // a = the offset acknowledged, b = the block's offset
     BlocksNotKept,       // text = the blocks' offsets
     SendUnconfirmed,     // the read-backs of a send did not agree
+    ReceiveCancelled,    // stopped by the user; nothing changed
+    SendCancelled,       // stopped by the user; ConfigPartlyWritten follows
+    UpdateNotCancellable,  // asked to stop an update after its Erase went out
 };
 
 // One message and what it mentions. A message without details is built from its

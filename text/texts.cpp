@@ -30,7 +30,7 @@ constexpr bool inOrder(const std::array<Keyed<Key>, N>& table)
 }
 
 // Indexed by Text.
-constexpr std::array<Keyed<Text>, 35> kTexts = {{
+constexpr std::array<Keyed<Text>, 44> kTexts = {{
     {Text::Connect, {"Conectar", {"Conectar", "Connect"}}},
     {Text::CurrentVersion, {"Versión actual", {"Versión actual", "Current version"}}},
     {Text::HexFile, {"Archivo HEX", {"Archivo Hex", "Hex File"}}},
@@ -67,8 +67,19 @@ constexpr std::array<Keyed<Text>, 35> kTexts = {{
     {Text::ColorOf, {nullptr, {"Color de %1", "Color of %1"}}},
     {Text::RemoveOf, {nullptr, {"Eliminar %1", "Remove %1"}}},
     {Text::Checking, {nullptr, {"comprobando", "verifying"}}},
+    {Text::JobReceive, {nullptr, {"Recibiendo la configuración", "Receiving the configuration"}}},
+    {Text::JobSend, {nullptr, {"Enviando la configuración", "Sending the configuration"}}},
+    {Text::JobUpdate, {nullptr, {"Actualizando el firmware", "Updating the firmware"}}},
+    {Text::Programming, {nullptr, {"programando", "programming"}}},
+    {Text::Restarting, {nullptr, {"reiniciando el QORV", "restarting the QORV"}}},
+    {Text::Cancel, {nullptr, {"Cancelar", "Cancel"}}},
+    {Text::CloseTitle, {nullptr, {"Trabajo en curso", "Job running"}}},
+    {Text::CloseDuringSend, {nullptr, {"Se está enviando la configuración al QORV; si cierra ahora, puede quedar escrita a medias. ¿Cerrar de todos modos?",
+               "The configuration is being sent to the QORV; closing now may leave it partly written. Close anyway?"}}},
+    {Text::CloseDuringUpdate, {nullptr, {"Se está actualizando el firmware del QORV; si cierra ahora, el QORV puede quedar sin firmware. ¿Cerrar de todos modos?",
+               "The QORV's firmware is being updated; closing now may leave the QORV without firmware. Close anyway?"}}},
 }};
-static_assert(kTexts.size() == static_cast<std::size_t>(Text::Checking) + 1, "one entry per Text");
+static_assert(kTexts.size() == static_cast<std::size_t>(Text::CloseDuringUpdate) + 1, "one entry per Text");
 
 // Every entry has a text in every language, or in none (a value that shows
 // nothing): a row written before a language was added leaves its new column
@@ -89,7 +100,7 @@ static_assert(complete(kTexts), "a text is missing in some language");
 static_assert(inOrder(kTexts), "each text's row is its key's place");
 
 // Indexed by Msg. %1 and %2 are filled per message below.
-constexpr std::array<Keyed<Msg>, 30> kMessages = {{
+constexpr std::array<Keyed<Msg>, 33> kMessages = {{
     {Msg::Connected, {nullptr, {"QORV CONECTADO", "QORV CONNECTED"}}},
     {Msg::Offline, {nullptr, {"QORV desconectado", "QORV offline"}}},
     {Msg::RoutesMode, {nullptr, {"QORV en modo rutas", "QORV in routes mode"}}},
@@ -126,8 +137,13 @@ constexpr std::array<Keyed<Msg>, 30> kMessages = {{
     {Msg::BlocksNotKept, {nullptr, {"El QORV no conservó los bloques en %1", "The QORV did not keep the blocks at %1"}}},
     {Msg::SendUnconfirmed, {nullptr, {"No se pudo comprobar la configuración enviada: las lecturas no coinciden",
                "The configuration sent could not be checked: the reads disagree"}}},
+    {Msg::ReceiveCancelled, {nullptr, {"Recepción cancelada: la configuración en pantalla no ha cambiado",
+               "Receive cancelled: the configuration on screen is unchanged"}}},
+    {Msg::SendCancelled, {nullptr, {"Envío cancelado", "Send cancelled"}}},
+    {Msg::UpdateNotCancellable, {nullptr, {"La actualización no se puede cancelar: la flash ya se ha borrado",
+               "The update cannot be cancelled: the flash is already erased"}}},
 }};
-static_assert(kMessages.size() == static_cast<std::size_t>(Msg::SendUnconfirmed) + 1, "one entry per Msg");
+static_assert(kMessages.size() == static_cast<std::size_t>(Msg::UpdateNotCancellable) + 1, "one entry per Msg");
 static_assert(complete(kMessages), "a message is missing in some language");
 static_assert(inOrder(kMessages), "each message's row is its key's place");
 
@@ -172,12 +188,13 @@ static_assert(complete(kUpdateSteps), "an update step is missing in some languag
 static_assert(inOrder(kUpdateSteps), "each update step's row is its key's place");
 
 // Indexed by UpdateStop.
-constexpr std::array<Keyed<UpdateStop>, 3> kUpdateStops = {{
+constexpr std::array<Keyed<UpdateStop>, 4> kUpdateStops = {{
     {UpdateStop::NoAnswer, {nullptr, {"Actualización detenida: el QORV no responde", "Update stopped: the QORV does not answer"}}},
     {UpdateStop::NoRecord, {nullptr, {"Actualización detenida: el archivo no dio ningún registro", "Update stopped: the file gave no record"}}},
     {UpdateStop::RouterGone, {nullptr, {"Actualización detenida: el QORV se ha desconectado", "Update stopped: the QORV was disconnected"}}},
+    {UpdateStop::Cancelled, {nullptr, {"Actualización cancelada", "Update cancelled"}}},
 }};
-static_assert(kUpdateStops.size() == static_cast<std::size_t>(UpdateStop::RouterGone) + 1, "one entry per UpdateStop");
+static_assert(kUpdateStops.size() == static_cast<std::size_t>(UpdateStop::Cancelled) + 1, "one entry per UpdateStop");
 static_assert(complete(kUpdateStops), "an update stop is missing in some language");
 static_assert(inOrder(kUpdateStops), "each update stop's row is its key's place");
 

@@ -48,6 +48,17 @@ enum class Text {
     RemoveOf,         // %1 = device name
     // The proof of a receive or send: the router's image read again and compared.
     Checking,
+    // The bar of a running job, its stages and its button.
+    JobReceive,
+    JobSend,
+    JobUpdate,
+    Programming,
+    Restarting,
+    Cancel,
+    // Closing the window while a job runs that leaves the router half done.
+    CloseTitle,
+    CloseDuringSend,
+    CloseDuringUpdate,
 };
 
 // The flags the language menu shows; each is drawn in ui/pictures.cpp.

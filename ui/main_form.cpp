@@ -7,6 +7,7 @@
 #include "ui/frozen_headers.h"
 #include "ui/grid_view.h"
 #include "ui/group_box.h"
+#include "ui/job_bar.h"
 #include "ui/log_notice.h"
 #include "ui/pictures.h"
 #include "text/texts.h"
@@ -349,6 +350,11 @@ void TMainForm::buildControls()
     frozenHeaders_ = new FrozenHeaders(SG, matrixDelegate);
     frozenCaption_ = new FrozenHeaders(SGN, SGN->itemDelegate());
     notice_ = new LogNotice(client);
+    // In the strip between the log and the device table, which holds nothing.
+    jobBar = new JobBar(client);
+    jobBar->setGeometry(8, 199, 385, 19);
+    jobBar->setFont(tahoma(10));
+    connect(jobBar, &JobBar::cancelRequested, this, &TMainForm::botonCancelarClick);
 
     connect(botonConectar, &QPushButton::clicked, this, &TMainForm::botonConectarClick);
     connect(botonFVer, &QPushButton::clicked, this, &TMainForm::botonFVerClick);
@@ -423,8 +429,9 @@ void TMainForm::statusChanged(const RouterStatus& status)
 {
     const ButtonStates states = buttonStates(status);
     const std::pair<QPushButton*, bool> buttons[] = {
-        {botonRecibir, states.receive}, {botonEnviar, states.send},
-        {botonHexFile, states.hexFile}, {botonTodo, states.update},
+        {botonRecibir, states.receive}, {botonEnviar, states.send},   {botonHexFile, states.hexFile},
+        {botonTodo, states.update},     {botonConectar, states.connect}, {botonFVer, states.version},
+        {botonAbrir, states.open},
     };
     for (const auto& [button, enabled] : buttons) {
         // Qt would pass the focus of a disabled button to the next one in
@@ -439,6 +446,17 @@ void TMainForm::statusChanged(const RouterStatus& status)
         if (Memo1->hasFocus())
             focusLent_->setFocus(Qt::OtherFocusReason);
         focusLent_ = nullptr;
+    }
+    // A job that ends takes its Cancelar button away: its focus goes where a
+    // lent focus waits, the log.
+    const bool cancelFocused = jobBar->cancelButton()->hasFocus();
+    if (jobBar->follow(status, session_->preferences().language()))
+        notice_->say(jobBar->label());
+    if (cancelFocused && jobBar->isHidden())
+        Memo1->setFocus(Qt::OtherFocusReason);
+    if (editable_ != states.open) {
+        editable_ = states.open;
+        refreshEditMenu();
     }
 }
 
@@ -483,6 +501,7 @@ void TMainForm::botonVerifyClick() { session_->update().verify(); }
 void TMainForm::botonSaltarClick() { session_->update().jump(); }
 void TMainForm::botonRecibirClick() { session_->receiveConfiguration(); }
 void TMainForm::botonEnviarClick() { session_->sendConfiguration(); }
+void TMainForm::botonCancelarClick() { session_->cancelJob(); }
 
 void TMainForm::Timer1Timer()
 {
@@ -571,6 +590,7 @@ void TMainForm::chooseLanguage(UiLanguage language)
     deviceModel_->setLanguage(language);
     matrixModel_->setLanguage(language);
     refreshEditMenu();
+    jobBar->follow(session_->status(), language);
 }
 
 void TMainForm::RebuildGrids()
@@ -636,6 +656,8 @@ void TMainForm::resizeEvent(QResizeEvent* event)
 
 void TMainForm::SGClick(const QModelIndex& index)
 {
+    if (!editable_)
+        return;
     const std::optional<Route> route = matrixModel_->layout().routeAt(index.row(), index.column());
     if (!route)
         return;
@@ -659,7 +681,7 @@ void TMainForm::SGNClick(const QModelIndex& index)
         session_->preferences().setColor(slot, colorToTable(*picked));
         deviceModel_->colorChanged(slot);
         matrixModel_->colorChanged(slot);
-    } else if (index.column() == DeviceTableModel::kRemoveColumn) {
+    } else if (index.column() == DeviceTableModel::kRemoveColumn && editable_) {
         const QString name = deviceModel_->cell(index.row(), DeviceTableModel::kNameColumn).text;
         const UiLanguage language = session_->preferences().language();
         if (!options_.dialogs->askYesNo(this, uiText(Text::RemoveTitle, language),
@@ -671,6 +693,11 @@ void TMainForm::SGNClick(const QModelIndex& index)
 
 void TMainForm::buildShortcuts()
 {
+    // Escape stops the running job, as its Cancelar button does.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] {
+        if (session_->job() != RouterStatus::Job::None)
+            botonCancelarClick();
+    });
     // F10 opens the first menu, as in most desktops.
     connect(new QShortcut(QKeySequence(Qt::Key_F10), this), &QShortcut::activated, this,
             [this] { menuBar()->setActiveAction(Idioma1->menuAction()); });
@@ -704,8 +731,9 @@ void TMainForm::refreshEditMenu()
         return edit ? name + QStringLiteral(": ") + editText(*edit, language) : name;
     };
     const ConfigDocument* document = session_ ? &session_->document() : nullptr;
-    const bool canUndo = document && document->canUndo();
-    const bool canRedo = document && document->canRedo();
+    // While a job runs on the router the configuration on screen waits with it.
+    const bool canUndo = document && document->canUndo() && editable_;
+    const bool canRedo = document && document->canRedo() && editable_;
     undoAction->setText(caption(Text::Undo, canUndo ? &document->undoDescription() : nullptr));
     redoAction->setText(caption(Text::Redo, canRedo ? &document->redoDescription() : nullptr));
     undoAction->setEnabled(canUndo);
@@ -738,6 +766,20 @@ void TMainForm::historyChanged()
 void TMainForm::closeEvent(QCloseEvent* event)
 {
     const UiLanguage language = session_->preferences().language();
+    // A send or an update stopped half way leaves the router half done; a
+    // receive is simply cancelled as the window goes.
+    const RouterStatus::Job job = session_->job();
+    if (job == RouterStatus::Job::Send || job == RouterStatus::Job::Update) {
+        if (!options_.dialogs->askYesNo(this, uiText(Text::CloseTitle, language),
+                                        uiText(job == RouterStatus::Job::Send ? Text::CloseDuringSend : Text::CloseDuringUpdate, language),
+                                        DefaultAnswer::No)) {
+            event->ignore();
+            return;
+        }
+        // The session stops the job as it goes.
+        event->accept();
+        return;
+    }
     if (isWindowModified()
         && !options_.dialogs->askYesNo(this, uiText(Text::QuitTitle, language), uiText(Text::QuitQuestion, language),
                                        DefaultAnswer::No)) {

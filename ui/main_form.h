@@ -16,6 +16,7 @@
 
 class FramedGroup;
 class FrozenHeaders;
+class JobBar;
 class LogNotice;
 class HidBackend;
 class MillisecondClock;
@@ -65,6 +66,8 @@ public:
     void botonTodoClick();
     void botonRecibirClick();
     void botonEnviarClick();
+    // Beyond the design: stops the running job (also Escape).
+    void botonCancelarClick();
     void botonAbrirClick();
     void botonGuardarClick();
     void botonEraseClick();
@@ -117,6 +120,8 @@ public:
     QAction* Espaol1 = nullptr;
     QAction* English1 = nullptr;
     QTimer* Timer1 = nullptr;
+    // Beyond the design: the running job's progress and its Cancelar button.
+    JobBar* jobBar = nullptr;
     FileDialogState OpenDialog1;
     FileDialogState SaveDialog1;
     FileDialogState OpenDialog2;
@@ -160,6 +165,8 @@ private:
     // A focused button the router's state disabled; the log holds the focus
     // until the button is back, unless the user moves on.
     QPointer<QPushButton> focusLent_;
+    // False while a job runs on the router: the configuration on screen waits.
+    bool editable_ = true;
     QRect devicesDesigned_;
     QRect matrixDesigned_;
     QtTexts qtTexts_;
