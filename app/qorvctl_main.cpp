@@ -9,12 +9,25 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <thread>
 
 namespace {
+std::atomic<bool> interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+// The first Ctrl+C stops a running receive or send, which then says what it
+// leaves behind; a second one ends the program at once.
+extern "C" void onInterrupt(int)
+{
+    interrupted = true;
+    std::signal(SIGINT, SIG_DFL);
+}
+
 struct Command {
     const char* name;
     const char* arguments;
@@ -46,8 +59,9 @@ const char* kExitCodes =
     "4 no router, or it was disconnected; 5 the router runs the other firmware; 6 the router stopped answering,\n"
     "acknowledged wrong offsets, or its configuration could not be confirmed; 7 the flash did not verify (the new\n"
     "firmware was not started); 8 updated and started, but the router did not come back on USB; 9 sent, but read\n"
-    "back the router does not hold it.\n"
-    "QORV_SIMULATE=routes|update uses the simulated router; QORV_TRACE=FILE logs every HID report.";
+    "back the router does not hold it; 130 a receive or send interrupted by Ctrl+C.\n"
+    "QORV_SIMULATE=routes|update uses the simulated router (QORV_SIMULATE_DELAY=MS: it answers each request after MS ms);\n"
+    "QORV_TRACE=FILE logs every HID report.";
 
 QString usage(const Command& c)
 {
@@ -175,6 +189,8 @@ int main(int argc, char** argv)
     access.pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
     access.terminal = Platform::isTerminal(stderr);
     access.simulated = router.simulated ? QString::fromLatin1(simulate) : QString();
+    access.interrupted = &interrupted;
+    std::signal(SIGINT, onInterrupt);
 
     const EditTarget target{toRouter ? QString() : args.value(0), toRouter};
     if (name == QLatin1String("route"))

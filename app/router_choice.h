@@ -11,6 +11,8 @@
 // "routes" or "update", the real one through hidapi otherwise.
 struct RouterChoice {
     static constexpr std::uint32_t kSimulatedRestartMilliseconds = 2000;
+    // QORV_SIMULATE_DELAY at most: a slower router is one that does not answer.
+    static constexpr int kMaxSimulatedDelay = 1000;
 
     RouterChoice(const QByteArray& simulate, MillisecondClock& clock);
 

@@ -315,6 +315,10 @@ int exchangeError(Session& session, Session::ExchangeOutcome outcome, bool sendi
         print(access.err, QStringLiteral("qorvctl: the router acknowledged offset %1 for the block at %2%3\n")
                               .arg(offsetText(failure.acknowledged), offsetText(failure.block), router));
         return kExitNoAnswer;
+    case Session::ExchangeOutcome::Cancelled:
+        print(access.err, sending ? QStringLiteral("qorvctl: interrupted; the router may hold part of the configuration\n")
+                                  : QStringLiteral("qorvctl: interrupted; nothing was written\n"));
+        return kExitInterrupted;
     case Session::ExchangeOutcome::NotKept: {
         QStringList blocks;
         for (std::size_t offset : failure.blocksNotKept)
@@ -346,7 +350,8 @@ Session::ExchangeOutcome transfer(Session& session, ConfigImage& image, bool sen
 {
     Progress progress(access, sending ? QStringLiteral("send") : QStringLiteral("receive"), kImageSize);
     const Session::ExchangeProgress shown = [&](const Session::ExchangeStep& step) { progress.update(step); };
-    const Session::ExchangeOutcome outcome = sending ? session.writeRouterImage(image, shown) : session.readRouterImage(image, shown);
+    const Session::ExchangeOutcome outcome = sending ? session.writeRouterImage(image, shown, access.interrupted)
+                                                     : session.readRouterImage(image, shown, access.interrupted);
     progress.finish();
     return outcome;
 }

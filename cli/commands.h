@@ -2,6 +2,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 
@@ -21,6 +22,7 @@ enum ExitCode : int {
     kExitVerifyFailed = 7,  // the flash did not verify; the new firmware was not started
     kExitNotBack = 8,       // updated and started, but the router did not come back on USB
     kExitNotKept = 9,       // send: read back, the router does not hold what was sent
+    kExitInterrupted = 130, // a receive or send stopped by Ctrl+C (the shell's 128 + SIGINT)
 };
 
 // Where the commands that talk to the router get the router, the time and the terminal.
@@ -34,6 +36,8 @@ struct RouterAccess {
     std::FILE* err = stderr;
     bool terminal = false;            // progress as a redrawn bar instead of plain lines
     QString simulated;                // the QORV_SIMULATE value in use, if any
+    // Set by Ctrl+C: a running receive or send stops within a fraction of a second.
+    const std::atomic<bool>* interrupted = nullptr;
 };
 
 // Where an edit command finds the configuration and puts it back: a file, or

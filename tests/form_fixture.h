@@ -8,12 +8,14 @@
 
 #include <QDir>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <QTimer>
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +157,38 @@ protected:
             tick();
             QCoreApplication::processEvents();
         }));
+    }
+    // Ticks, as the window's timer does, until `done` holds; false when that
+    // took more than `limit` of wall time.
+    template <typename Done>
+    bool tickUntil(Done done, std::chrono::milliseconds limit = std::chrono::seconds(20))
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            tick();
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return true;
+    }
+    // The window shown and active, connected, with the focus where it opens.
+    void startAtFirstControl(const ConfigImage& image)
+    {
+        startWith(image);
+        tick(3);
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        form->botonConectar->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    // A key as the user presses it, to whatever has the keyboard: an open menu,
+    // else the focus.
+    static void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* target = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
+        QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
     }
     QString log() const { return form->Memo1->toPlainText(); }
     QStringList logLines() const { return log().split(QLatin1Char('\n')); }

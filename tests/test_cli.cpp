@@ -9,6 +9,8 @@
 #include "sim/sim_router.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
@@ -27,6 +29,8 @@
 #include <functional>
 
 #if defined(Q_OS_LINUX)
+#include <csignal>
+#include <sys/types.h>
 #include <unistd.h>
 #endif
 
@@ -557,6 +561,58 @@ TEST(QorvctlProgram, ReceiveOntoAFullDiskKeepsTheOldFile)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("old.qorv")}) << "no copy left behind";
+}
+
+// Ctrl+C in the middle of a receive or send from a slow router: the program
+// ends within half a second with 130; a receive leaves the file it was to
+// write as it was, a send says the router may hold part of the configuration.
+TEST(QorvctlProgram, CtrlCStopsAReceiveOrSendAtOnce)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("c.qorv"));
+    const QByteArray before(kImageSize, '\x11');
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(before);
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QORV_SIMULATE"), QStringLiteral("routes"));
+    environment.insert(QStringLiteral("QORV_SIMULATE_DELAY"), QStringLiteral("150"));
+    struct Case {
+        const char* command;
+        const char* said;
+    };
+    const std::array<Case, 2> cases = {{
+        {"receive", "qorvctl: interrupted; nothing was written"},
+        {"send", "qorvctl: interrupted; the router may hold part of the configuration"},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setReadChannel(QProcess::StandardError);
+        process.start(qorvctlProgram(), {QLatin1String(c.command), file});
+        ASSERT_TRUE(process.waitForStarted(10000));
+        // Its progress shows on standard error once the exchange runs.
+        QByteArray said;
+        while (!said.contains("%") && process.waitForReadyRead(10000))
+            said += process.readAllStandardError();
+        ASSERT_TRUE(said.contains("%")) << said.toStdString();
+        QThread::msleep(500);
+        QElapsedTimer took;
+        took.start();
+        ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGINT), 0);
+        ASSERT_TRUE(process.waitForFinished(10000));
+        EXPECT_LT(took.elapsed(), 500);
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 130);
+        said += process.readAllStandardError();
+        EXPECT_TRUE(said.contains(c.said)) << said.toStdString();
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before);
+    }
 }
 #endif
 

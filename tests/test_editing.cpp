@@ -23,23 +23,6 @@ protected:
         router.image.toggleRoute(1, 2, 0, 1);
     }
     QString undoCaption() const { return form->undoAction->text(); }
-    // The window shown and active, connected, with the focus where it opens.
-    void startAtFirstControl(const ConfigImage& image)
-    {
-        startWith(image);
-        tick(3);
-        form->show();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-        form->botonConectar->setFocus(Qt::ActiveWindowFocusReason);
-    }
-    // A key as the user presses it, to whatever has the keyboard: an open menu,
-    // else the focus.
-    static void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QWidget* target = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
-        QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
-    }
     // Every cell of both grids on screen shows `image`, as grids filled from it afresh do.
     void expectGridsShow(const ConfigImage& image)
     {

@@ -1,0 +1,200 @@
+#include "config/config_files.h"
+#include "form_fixture.h"
+#include "text/texts.h"
+#include "ui/job_bar.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <array>
+#include <thread>
+
+namespace {
+// The window against a router that takes 150 ms over every reply: each wait of
+// the exchange also takes a little wall time, so a whole receive lasts about a
+// second and the user has time to act while it runs.
+class JobTest : public FormTest {
+protected:
+    void SetUp() override
+    {
+        FormTest::SetUp();
+        plugIn(RouterMode::Routes);
+        router.image = largestConfiguration();
+        routerBefore = router.image;
+    }
+    void slowRouter()
+    {
+        router.clock = &clock;
+        router.faults.replyDelayMs = 150;
+        router.wait = [this](std::uint32_t ms) {
+            clock.advance(ms);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+    }
+    QByteArray lastFile() const
+    {
+        QFile file(QDir(workFolder()).filePath(QStringLiteral("last.qorv")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // Until the bar shows that the job has moved `bytes` of its way.
+    bool barPast(int value)
+    {
+        return tickUntil([&] { return form->jobBar->isVisible() && form->jobBar->bar()->value() > value; });
+    }
+    // Cancels the job as the user does, and how long the bar took to go.
+    qint64 cancelBy(bool escape)
+    {
+        QElapsedTimer took;
+        took.start();
+        if (escape)
+            press(Qt::Key_Escape);
+        else
+            QTest::mouseClick(form->jobBar->cancelButton(), Qt::LeftButton);
+        EXPECT_TRUE(tickUntil([&] { return form->jobBar->isHidden(); }));
+        return took.elapsed();
+    }
+
+    ConfigImage routerBefore;
+};
+} // namespace
+
+// Recibir, then Cancelar or Escape while the bar moves: gone within half a
+// second, in either language; what the user had — the configuration on screen,
+// its undo history, last.qorv — is exactly as it was, and the log says so.
+TEST_F(JobTest, CancelledReceiveLeavesEverythingAsItWas)
+{
+    struct Case {
+        const char* name;
+        UiLanguage language;
+        bool escape;
+        const char* receiving;  // the bar's words
+        const char* said;       // the log's last line
+    };
+    const std::array<Case, 2> cases = {{
+        {"Cancelar clicked, in Spanish", UiLanguage::Spanish, false, "Recibiendo la configuración",
+         "Recepción cancelada: la configuración en pantalla no ha cambiado"},
+        {"Escape, in English", UiLanguage::English, true, "Receiving the configuration",
+         "Receive cancelled: the configuration on screen is unchanged"},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeSetting(QStringLiteral("Idioma/Idioma"), static_cast<int>(c.language));
+        slowRouter();
+        ASSERT_NO_FATAL_FAILURE(startAtFirstControl(keysAndSynth()));
+        const ConfigImage before = form->session().image();
+        const QByteArray lastBefore = lastFile();
+        EXPECT_TRUE(form->jobBar->isHidden()) << "no bar while nothing runs";
+
+        press(Qt::Key_R, Qt::ControlModifier);
+        ASSERT_TRUE(barPast(300));
+        const int early = form->jobBar->bar()->value();
+        ASSERT_TRUE(barPast(early + 300)) << "the bar moves";
+        EXPECT_TRUE(form->jobBar->bar()->format().startsWith(QString::fromUtf8(c.receiving)))
+            << form->jobBar->bar()->format().toStdString();
+        EXPECT_EQ(form->jobBar->cancelButton()->text(), uiText(Text::Cancel, c.language));
+        EXPECT_FALSE(form->botonRecibir->isEnabled()) << "one job at a time";
+
+        EXPECT_LT(cancelBy(c.escape), 500);
+        EXPECT_EQ(logLines().back(), QString::fromUtf8(c.said));
+        EXPECT_EQ(form->session().image(), before);
+        EXPECT_FALSE(form->undoAction->isEnabled()) << "nothing entered the history";
+        EXPECT_EQ(lastFile(), lastBefore);
+        finishJob();  // the router's owed replies fall quiet
+        EXPECT_TRUE(form->botonRecibir->isEnabled());
+        EXPECT_EQ(form->session().image(), before);
+        EXPECT_EQ(lastFile(), lastBefore);
+        form.reset();
+    }
+}
+
+// Enviar cancelled half way: the configuration stays marked as not sent, the
+// log says the router may hold part of it, and it does.
+TEST_F(JobTest, CancelledSendKeepsTheUnsentMarkAndSaysTheRouterMayHoldPart)
+{
+    slowRouter();
+    router.image = keysAndSynth();
+    routerBefore = router.image;
+    ASSERT_NO_FATAL_FAILURE(startAtFirstControl(largestConfiguration()));
+    clickCell(form->SG, 4, 5);  // an edit: the configuration is no longer what was stored
+    ASSERT_TRUE(form->configurationModified());
+    const ConfigImage sent = form->session().image();
+
+    press(Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(barPast(1200));  // some 40 of the 128 blocks written
+    EXPECT_TRUE(form->jobBar->bar()->format().startsWith(QStringLiteral("Enviando la configuración")));
+    EXPECT_LT(cancelBy(false), 500);
+    const QStringList lines = logLines();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[lines.size() - 2], QString::fromUtf8("Envío cancelado"));
+    EXPECT_EQ(lines.back(), QString::fromUtf8("La configuración del QORV puede haber quedado escrita a medias"));
+    EXPECT_TRUE(form->configurationModified()) << "the unsent mark stays";
+    finishJob();
+    EXPECT_NE(router.image, routerBefore) << "the router was written in part";
+    EXPECT_NE(router.image, sent) << "but not whole";
+    EXPECT_EQ(form->session().image(), sent);
+}
+
+// While a receive runs the configuration waits: a click on a matrix cell
+// changes nothing and undo is not offered; the window still switches language,
+// and the bar's words follow it. The receive then ends as usual.
+TEST_F(JobTest, DuringAReceiveTheConfigurationWaitsAndTheWindowStillAnswers)
+{
+    slowRouter();
+    ASSERT_NO_FATAL_FAILURE(startAtFirstControl(keysAndSynth()));
+    clickCell(form->SG, 4, 5);
+    ASSERT_TRUE(form->undoAction->isEnabled());
+    const ConfigImage edited = form->session().image();
+
+    QTest::mouseClick(form->botonRecibir, Qt::LeftButton);
+    ASSERT_TRUE(barPast(200));
+    clickCell(form->SG, 4, 6);
+    EXPECT_EQ(form->session().image(), edited) << "a click during the receive did nothing";
+    EXPECT_FALSE(form->undoAction->isEnabled());
+    EXPECT_FALSE(form->botonAbrir->isEnabled());
+    EXPECT_FALSE(form->botonConectar->isEnabled());
+
+    form->botonGuardar->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_I, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Idioma1->isVisible(); }));
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    EXPECT_EQ(form->botonRecibir->text(), QStringLiteral("Receive"));
+    EXPECT_TRUE(form->jobBar->bar()->format().startsWith(QStringLiteral("Receiving the configuration")))
+        << form->jobBar->bar()->format().toStdString();
+
+    finishJob();
+    EXPECT_EQ(logLines().back(), QStringLiteral("Received configuration"));
+    EXPECT_EQ(form->session().image(), router.image);
+    EXPECT_TRUE(form->jobBar->isHidden());
+    EXPECT_TRUE(form->undoAction->isEnabled());
+}
+
+// Closing while a send runs asks first, and No (the default) keeps the window
+// and the send; closing while a receive runs does not ask.
+TEST_F(JobTest, ClosingDuringASendAsksFirst)
+{
+    slowRouter();
+    ASSERT_NO_FATAL_FAILURE(startAtFirstControl(keysAndSynth()));
+    press(Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(barPast(100));
+    EXPECT_FALSE(form->close());
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0].first, QStringLiteral("Trabajo en curso"));
+    EXPECT_TRUE(dialogs.questions[0].second.startsWith(QString::fromUtf8("Se está enviando la configuración")));
+    EXPECT_EQ(dialogs.defaults[0], DefaultAnswer::No);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->jobBar->isVisible()) << "the send goes on";
+    finishJob();
+    EXPECT_EQ(logLines().back(), QString::fromUtf8("Configuración enviada"));
+    EXPECT_EQ(router.image, keysAndSynth());
+
+    press(Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(barPast(100));
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(dialogs.questions.size(), 1u) << "a receive is simply cancelled";
+}
