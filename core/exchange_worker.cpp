@@ -1,5 +1,6 @@
 #include "core/exchange_worker.h"
 
+#include "config/config_files.h"
 #include "link/boot_loader.h"
 #include "link/device_link.h"
 
@@ -26,14 +27,14 @@ ExchangeWorker::~ExchangeWorker()
         thread_.join();
 }
 
-void ExchangeWorker::start(Kind kind, const ConfigImage& image)
+void ExchangeWorker::start(Kind kind, const ConfigImage& image, const QString& keepIn)
 {
     // The last thread has let go of the link; only its return is left.
     if (thread_.joinable())
         thread_.join();
     job_ = std::make_shared<Job>();
     busy_.fetch_add(1, std::memory_order_acq_rel);
-    thread_ = std::thread([this, job = job_, kind, image] { run(job, kind, image); });
+    thread_ = std::thread([this, job = job_, kind, image, keepIn] { run(job, kind, image, keepIn); });
 }
 
 void ExchangeWorker::cancel()
@@ -68,7 +69,7 @@ std::optional<ExchangeWorker::Result> ExchangeWorker::takeResult()
     return result;
 }
 
-void ExchangeWorker::run(const std::shared_ptr<Job>& job, Kind kind, const ConfigImage& image)
+void ExchangeWorker::run(const std::shared_ptr<Job>& job, Kind kind, const ConfigImage& image, const QString& keepIn)
 {
     link_.stopWhen(&job->stop);
     Result result;
@@ -88,6 +89,8 @@ void ExchangeWorker::run(const std::shared_ptr<Job>& job, Kind kind, const Confi
     if (!done && link_.stopped() && result.outcome != ConfigExchange::Outcome::LinkLost)
         result.outcome = ConfigExchange::Outcome::Cancelled;
     result.failure = exchange.failure();
+    if (done && kind == Kind::Receive && !keepIn.isEmpty())
+        result.saved = writeImageFile(keepIn, result.image, &result.whyNotSaved);
     const bool cancelled = result.outcome == ConfigExchange::Outcome::Cancelled;
     if (!cancelled)
         link_.stopWhen(nullptr);

@@ -2,6 +2,8 @@
 #include "config/config_exchange.h"
 #include "config/config_image.h"
 
+#include <QString>
+
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -25,6 +27,10 @@ public:
         ConfigExchange::Failure failure;
         ConfigImage image;    // Receive: what was received, or the start image unless Done
         int routesMarkers = 0;  // the routing firmware's markers still owed to the connect probe
+        // Receive, Done, with a file to keep it in: whether it was written and
+        // read back whole, and the system's reason when not.
+        bool saved = false;
+        QString whyNotSaved;
     };
 
     ExchangeWorker(DeviceLink& link, MillisecondClock& clock, CBootLoader& boot);
@@ -33,8 +39,10 @@ public:
     ExchangeWorker(const ExchangeWorker&) = delete;
     ExchangeWorker& operator=(const ExchangeWorker&) = delete;
 
-    // Only while linkFree(). A send writes `image`; a receive reads into a copy.
-    void start(Kind kind, const ConfigImage& image);
+    // Only while linkFree(). A send writes `image`; a receive reads into a copy
+    // and, when it is done, writes it to `keepIn` unless that is empty: a
+    // checked write may wait on the disk, which the caller must not.
+    void start(Kind kind, const ConfigImage& image, const QString& keepIn = {});
     // The exchange ends within DeviceLink::kStopLatency with Outcome::Cancelled;
     // the replies the router still owes are then let fall quiet before the link
     // is free again.
@@ -47,7 +55,7 @@ public:
 
 private:
     struct Job;
-    void run(const std::shared_ptr<Job>& job, Kind kind, const ConfigImage& image);
+    void run(const std::shared_ptr<Job>& job, Kind kind, const ConfigImage& image, const QString& keepIn);
 
     DeviceLink& link_;
     MillisecondClock& clock_;

@@ -383,7 +383,8 @@ bool Session::startExchange(ExchangeWorker::Kind kind, const ConfigImage& image,
     status_.stage = RouterStatus::Stage::Transfer;
     status_.jobDone = 0;
     status_.jobTotal = 2 * kImageSize;
-    exchange_.start(kind, image);
+    exchange_.start(kind, image,
+                    forDocument && kind == ExchangeWorker::Kind::Receive ? preferences_.lastConfigPath() : QString());
     publish();
     view_.tickNeeded();
     return true;
@@ -428,7 +429,12 @@ void Session::exchangeEnded(ExchangeWorker::Result& result)
         return;
     }
     document_.replaceStored(exchangeResult_->image, {EditKind::Receive, {}, {}});
-    saveConfiguration(preferences_.lastConfigPath());
+    // Kept as the last configuration by the exchange's own thread.
+    if (exchangeResult_->saved)
+        document_.markStored();
+    else
+        view_.logMessage(LogMessage::unableToSave(QDir::toNativeSeparators(preferences_.lastConfigPath()),
+                                                  exchangeResult_->whyNotSaved));
     view_.logMessage(Msg::ConfigReceived);
 }
 

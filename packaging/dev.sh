@@ -2,11 +2,13 @@
 # One entry point for newcomers and CI. Each command first installs the Debian
 # packages it needs (with sudo when not run as root), then:
 #   run       builds and starts the program
-#   test      builds and runs every test, the last with Orca listening to the window
+#   test      builds and runs every test, then Orca listening to the window and a check, through
+#             the accessibility bus, that the window answers while a slow receive runs
 #   screen-reader  only that last check: what Orca speaks as keys are pressed
 #   sanitize  runs every test built with AddressSanitizer and UndefinedBehaviorSanitizer
 #   package   builds the Debian package and checks it (lintian, desktop entry, AppStream)
-#   bench     runs the benchmarks, measures the idle window's CPU use and wake-ups, and its
+#   bench     runs the benchmarks, times the window's event loop while receives, sends and an
+#             update run, measures the idle window's CPU use and wake-ups, and its
 #             start-up time and memory next to a blank and a plain Qt window
 #   fuzz [SECONDS]  builds the libFuzzer targets with clang and runs each for SECONDS (60)
 #   hid-test  runs the shipped programs in a Debian 12 guest under QEMU against the
@@ -22,7 +24,7 @@ cd "$here"
 
 base=(build-essential cmake pkg-config qt6-base-dev qt6-translations-l10n libhidapi-dev libgtest-dev libgmock-dev fonts-wine)
 # Orca on a virtual display, with a window manager and a session bus.
-screen_reader=(orca at-spi2-core dbus xvfb xauth xdotool openbox)
+screen_reader=(orca at-spi2-core dbus xvfb xauth xdotool openbox python3-gi gir1.2-atspi-2.0)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then
@@ -103,7 +105,8 @@ case "$cmd" in
         install_missing "${base[@]}" "${screen_reader[@]}"
         build build
         run_tests build
-        bash packaging/screen-reader-check.sh build/qorv-config ;;
+        bash packaging/screen-reader-check.sh build/qorv-config
+        bash tests/system/window-answers-check.sh build/qorv-config ;;
     screen-reader)
         install_missing "${base[@]}" "${screen_reader[@]}"
         QORV_TARGET=qorv-config build build
@@ -125,6 +128,8 @@ case "$cmd" in
         QT_QPA_PLATFORM=offscreen build-bench/bench/qorv-bench-grids
         build-bench/bench/qorv-bench-firmware
         build-bench/bench/qorv-bench-exchange
+        echo "load average before the window's event loop is timed: $(cut -d' ' -f1-3 /proc/loadavg)"
+        QT_QPA_PLATFORM=offscreen build-bench/bench/qorv-bench-window-gaps
         bash packaging/idle-cpu.sh build-bench/qorv-config 10 routes
         bash packaging/idle-cpu.sh build-bench/qorv-config 10 update
         bash packaging/idle-cpu.sh build-bench/qorv-config 10 none

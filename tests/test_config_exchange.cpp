@@ -8,6 +8,8 @@
 #include "sim/sim_router.h"
 #include "text/texts.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -493,6 +495,23 @@ TEST_F(ExchangeSession, ReceiveReplacesImageAndLastFileOnlyWhenComplete)
     EXPECT_TRUE(send());
     EXPECT_EQ(router.image, session.image());
     EXPECT_EQ(view.ids().back(), Msg::ConfigSent);
+}
+
+// A received configuration that cannot be kept as the last one (its file's
+// place is taken by a folder): it is on screen, and the log says why it was
+// not kept before it says it was received.
+TEST_F(ExchangeSession, ReceiveThatCannotKeepTheLastFileSaysWhy)
+{
+    const QString last = session.preferences().lastConfigPath();
+    ASSERT_TRUE(QDir().mkpath(last));
+    ASSERT_TRUE(session.ConnectDevice());
+    view.log.clear();
+    EXPECT_TRUE(receive());
+    ASSERT_EQ(view.ids(), (std::vector<Msg>{Msg::UnableToSave, Msg::ConfigReceived}));
+    EXPECT_EQ(view.log[0].text, QDir::toNativeSeparators(last));
+    EXPECT_FALSE(view.log[0].detail.isEmpty()) << "the system's reason";
+    EXPECT_EQ(session.image(), router.image);
+    EXPECT_TRUE(QFileInfo(last).isDir());
 }
 
 // What the log says of each way an exchange can fail, in both languages; the
