@@ -69,15 +69,19 @@ void Session::connect()
     publish();
 }
 
-bool Session::starOnTick()
+SessionMode Session::mode() const
 {
-    if (progressDelay_ != 0) {
-        --progressDelay_;
-        return false;
+    if (routesModeSeen_)
+        return SessionMode::RoutesModeSeen;
+    switch (update_.pace()) {
+    case UpdateSequence::Pace::Running:
+        return SessionMode::UpdateProgress;
+    case UpdateSequence::Pace::CountingDown:
+        return SessionMode::CopyProgress;
+    case UpdateSequence::Pace::Idle:
+        break;
     }
-    view_.progressStep();
-    progressDelay_ = kProgressDelay;
-    return true;
+    return SessionMode::Idle;
 }
 
 void Session::tick()
@@ -88,30 +92,15 @@ void Session::tick()
         publish();
         return;
     }
-    switch (mode_) {
-    case SessionMode::RoutesModeSeen:
+    if (routesModeSeen_) {
+        routesModeSeen_ = false;
         view_.logMessage(Msg::RoutesMode);
-        mode_ = SessionMode::Idle;
         status_.mode = RouterMode::Routes;
         status_.exchangeReady = true;
         update_.routesModeSeen();
         boot_.ClearTransmit();
-        break;
-    case SessionMode::UpdateProgress:
-        starOnTick();
-        break;
-    case SessionMode::CopyProgress:
-        ++countdownTicks_;
-        if (!starOnTick())
-            break;
-        if (copyCountdown_ != 0) {
-            --copyCountdown_;
-            break;
-        }
-        finishUpdate();
-        break;
-    case SessionMode::Idle:
-        break;
+    } else {
+        update_.tick();
     }
     if (const std::optional<bool> opened = connection_.retryReconnect())
         announceLink(*opened);
@@ -142,8 +131,8 @@ void Session::followUpdate()
         status_.jobDone = status_.jobTotal;
         break;
     case RouterStatus::Stage::Countdown:
-        status_.jobTotal = static_cast<std::uint32_t>((kCopyCountdown + 1) * (kProgressDelay + 1));
-        status_.jobDone = std::min(countdownTicks_, status_.jobTotal);
+        status_.jobTotal = UpdateSequence::kCountdownTicks;
+        status_.jobDone = std::min(update_.countdownTicks(), status_.jobTotal);
         break;
     }
 }
@@ -152,7 +141,7 @@ void Session::followUpdate()
 // away (its retries, the wait after the Jump), and an exchange holds the tick.
 void Session::watchLink()
 {
-    if (mode_ != SessionMode::Idle || update_.updateAll() || connection_.reconnecting())
+    if (mode() != SessionMode::Idle || update_.updateAll() || connection_.reconnecting())
         return;
     switch (connection_.look()) {
     case RouterConnection::Plug::PulledOut:
@@ -169,7 +158,7 @@ void Session::watchLink()
 
 bool Session::needsFastTick() const
 {
-    return status_.job != RouterStatus::Job::None || !exchange_.linkFree() || mode_ != SessionMode::Idle || connection_.reconnecting() || boot_.attemptsLeft() > 0
+    return status_.job != RouterStatus::Job::None || !exchange_.linkFree() || mode() != SessionMode::Idle || connection_.reconnecting() || boot_.attemptsLeft() > 0
         || boot_.transmitState() == CBootLoader::TransmitState::Waiting;
 }
 
@@ -183,7 +172,6 @@ void Session::finishUpdate()
     endJob();
     status_.outcome = RouterStatus::Outcome::Updated;
     update_.routesModeSeen();
-    mode_ = SessionMode::Idle;
     if (connection_.reopenAfterRestart()) {
         announceLink(true);
         return;
@@ -196,9 +184,9 @@ void Session::routesModeSeen()
     // During the count-down after an update a connect the user pressed is
     // answered by the new firmware's marker; the update's own end reports the
     // router then, and must not be lost to it.
-    if (mode_ == SessionMode::CopyProgress)
+    if (update_.pace() == UpdateSequence::Pace::CountingDown)
         return;
-    mode_ = SessionMode::RoutesModeSeen;
+    routesModeSeen_ = true;
 }
 
 void Session::commandGaveUp(BootCommand command)
@@ -256,7 +244,6 @@ void Session::updateEvent(const UpdateEvent& event)
         status_.toolCrc = event.toolCrc;
         break;
     case Kind::Stopped:
-        mode_ = SessionMode::Idle;
         view_.logMessage(LogMessage::updateStopped(event.stop));
         view_.logMessage(event.flashErased ? Msg::FlashLeftErased : Msg::FirmwareUntouched);
         status_.updateRunning = false;
@@ -265,6 +252,12 @@ void Session::updateEvent(const UpdateEvent& event)
         status_.stop = event.stop;
         status_.stoppedCommand = event.command;
         status_.flashErased = event.flashErased;
+        break;
+    case Kind::Star:
+        view_.progressStep();
+        return;
+    case Kind::Restarted:
+        finishUpdate();
         break;
     }
     publish();
@@ -275,7 +268,6 @@ void Session::stepTaken(UpdateStep step)
 {
     switch (step) {
     case UpdateStep::Erasing:
-        mode_ = SessionMode::UpdateProgress;
         status_.updateRunning = true;
         status_.outcome = RouterStatus::Outcome::None;
         status_.job = RouterStatus::Job::Update;
@@ -283,13 +275,9 @@ void Session::stepTaken(UpdateStep step)
         status_.jobDone = 0;
         break;
     case UpdateStep::Copying:
-        mode_ = SessionMode::CopyProgress;
-        copyCountdown_ = kCopyCountdown;
-        countdownTicks_ = 0;
         status_.stage = RouterStatus::Stage::Countdown;
         break;
     case UpdateStep::VerifyFailed:
-        mode_ = SessionMode::Idle;
         status_.updateRunning = false;
         status_.outcome = RouterStatus::Outcome::VerifyFailed;
         endJob();

@@ -32,9 +32,6 @@ class Trace;
 // publishes to its SessionView.
 class Session final : private BootListener, private UpdateListener {
 public:
-    static constexpr std::int32_t kProgressDelay = 25;
-    static constexpr std::int32_t kCopyCountdown = 14;
-
     Session(HidBackend& backend, MillisecondClock& clock, SessionView& view, Trace* trace = nullptr);
     ~Session() override;
 
@@ -104,7 +101,8 @@ public:
     const FirmwareCheck& firmwareCheck() const { return update_.lastCheck(); }
 
     const RouterStatus& status() const { return status_; }
-    SessionMode mode() const { return mode_; }
+    // What the next tick acts on: the routing firmware's marker, else the update's pace.
+    SessionMode mode() const;
     bool isOpen() const { return connection_.isOpen(); }
 
 private:
@@ -118,7 +116,6 @@ private:
 
     void stepTaken(UpdateStep step);
 
-    bool starOnTick();  // true on the tick that printed a star
     // `forDocument`: the window's exchange, whose end changes the document.
     bool startExchange(ExchangeWorker::Kind kind, const ConfigImage& image, bool forDocument);
     // The tick's part while the exchange runs, and while the router falls quiet after it.
@@ -148,11 +145,8 @@ private:
     bool exchangeForDocument_ = false;
     ExchangeProgress stepShown_;  // every step of the exchange, for a caller that shows them all
     std::optional<ExchangeWorker::Result> exchangeResult_;  // of the last exchange, for a caller's image
-    std::uint32_t countdownTicks_ = 0;
 
-    SessionMode mode_ = SessionMode::Idle;
-    std::int32_t progressDelay_ = kProgressDelay;
-    std::int32_t copyCountdown_ = 0;
+    bool routesModeSeen_ = false;  // the marker arrived; the next tick reports it
     QString firmwareName_;
 
     RouterStatus status_;

@@ -49,6 +49,44 @@ bool UpdateSequence::ImageCrc(std::uint16_t& crc, std::uint32_t& length) const
     return verifyKnown_;
 }
 
+void UpdateSequence::event(UpdateEvent::Kind kind)
+{
+    listener_.updateEvent(UpdateEvent(kind));
+}
+
+bool UpdateSequence::starOnTick()
+{
+    if (progressDelay_ != 0) {
+        --progressDelay_;
+        return false;
+    }
+    event(UpdateEvent::Kind::Star);
+    progressDelay_ = kProgressDelay;
+    return true;
+}
+
+void UpdateSequence::tick()
+{
+    switch (pace_) {
+    case Pace::Idle:
+        break;
+    case Pace::Running:
+        starOnTick();
+        break;
+    case Pace::CountingDown:
+        ++countdownTicks_;
+        if (!starOnTick())
+            break;
+        if (copyCountdown_ != 0) {
+            --copyCountdown_;
+            break;
+        }
+        pace_ = Pace::Idle;
+        event(UpdateEvent::Kind::Restarted);
+        break;
+    }
+}
+
 void UpdateSequence::report(UpdateStep step)
 {
     UpdateEvent event(UpdateEvent::Kind::Step);
@@ -82,6 +120,7 @@ void UpdateSequence::stop(UpdateStop reason)
     // An Erase that never went out left the flash as it was.
     event.flashErased = !(command == BootCommand::Erase && boot_.transmissions() == 0);
     UpdateAll = false;
+    pace_ = Pace::Idle;
     boot_.Forget();
     listener_.updateEvent(event);
 }
@@ -115,6 +154,7 @@ void UpdateSequence::startUpdate()
     // Replies still waiting from an earlier attempt or update must not drive this one.
     boot_.DiscardInput();
     UpdateAll = true;
+    pace_ = Pace::Running;
     send(boot_, BootCommand::Erase, kUpdateErase);
     report(UpdateStep::Erasing);
 }
@@ -164,11 +204,15 @@ void UpdateSequence::HandleBootReply(BootCommand code, const std::uint8_t* paylo
         const bool chained = UpdateAll;
         UpdateAll = false;
         if (!match) {
+            pace_ = Pace::Idle;
             report(UpdateStep::VerifyFailed);
             break;
         }
         if (chained) {
             send(boot_, BootCommand::Jump, kJump);
+            pace_ = Pace::CountingDown;
+            copyCountdown_ = kCopyCountdown;
+            countdownTicks_ = 0;
             report(UpdateStep::Copying);
         }
         break;

@@ -19,6 +19,8 @@ struct UpdateEvent {
         Step,             // step
         Verified,         // routerCrc, toolCrc, match
         Stopped,          // stop
+        Star,             // one more step of progress, shown as a star
+        Restarted,        // the count-down after the Jump is over: the update has ended
     };
     explicit UpdateEvent(Kind what) : kind(what) {}
 
@@ -50,6 +52,17 @@ public:
 // out, Verify against the file's own CRC, and Jump on a match.
 class UpdateSequence final : public BootReplyHandler {
 public:
+    // Ticks between two stars of progress, less one.
+    static constexpr std::int32_t kProgressDelay = 25;
+    // Stars after the one that follows the Jump, while the router copies its
+    // new firmware: the count-down.
+    static constexpr std::int32_t kCopyCountdown = 14;
+    // The count-down's ticks at most: its first star keeps the stars' pace.
+    static constexpr std::uint32_t kCountdownTicks = (kCopyCountdown + 1) * (kProgressDelay + 1);
+    // How the update uses the tick: not at all; a star now and then while it
+    // erases, programs and verifies; the count-down after the Jump.
+    enum class Pace { Idle, Running, CountingDown };
+
     UpdateSequence(CBootLoader& boot, CHexManager& file, UpdateListener& listener);
 
     // Asks the bootloader for its version.
@@ -77,6 +90,13 @@ public:
     // The routing firmware answered: the chosen file no longer enables an update.
     void routesModeSeen() { fileAccepted_ = false; }
 
+    // Once a tick: the stars of progress and the count-down (UpdateEvent Star
+    // and Restarted).
+    void tick();
+    Pace pace() const { return pace_; }
+    // Ticks of the count-down gone by, of kCountdownTicks.
+    std::uint32_t countdownTicks() const { return countdownTicks_; }
+
     bool updateAll() const { return UpdateAll; }
     bool fileAccepted() const { return fileAccepted_; }
     // What the check of the last chosen file found.
@@ -91,6 +111,8 @@ private:
     bool ImageCrc(std::uint16_t& crc, std::uint32_t& length) const;
     // Ends a running update that cannot go on, and says why.
     void stop(UpdateStop reason);
+    bool starOnTick();  // true on the tick that showed a star
+    void event(UpdateEvent::Kind kind);
 
     CBootLoader& boot_;
     CHexManager& file_;
@@ -100,4 +122,8 @@ private:
     FirmwareCheck lastCheck_;
     VerifyRange verifyAsked_;
     bool verifyKnown_ = false;
+    Pace pace_ = Pace::Idle;
+    std::int32_t progressDelay_ = kProgressDelay;
+    std::int32_t copyCountdown_ = 0;
+    std::uint32_t countdownTicks_ = 0;
 };

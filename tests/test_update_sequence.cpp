@@ -1,7 +1,11 @@
 #include "boot_helpers.h"
 #include "core/session.h"
 #include "hex_helpers.h"
+#include "firmware/hex_manager.h"
+#include "firmware/update_sequence.h"
+#include "link/boot_loader.h"
 #include "link/clock.h"
+#include "link/device_link.h"
 #include "recording_view.h"
 #include "sim/sim_router.h"
 
@@ -519,4 +523,108 @@ TEST_F(UpdateTest, UnpluggedRouterStopsTheUpdateAtOnce)
         EXPECT_FALSE(session.isOpen());
         EXPECT_EQ(session.status().flashErased, c.holds == Msg::FlashLeftErased);
     }
+}
+
+namespace {
+// The update alone, on its transport over the simulated router, with no
+// session: what it tells its listener, tick by tick.
+struct UpdateAlone : BootListener, UpdateListener {
+    explicit UpdateAlone(const QString& firmware)
+    {
+        link.open();
+        const std::filesystem::path file = fsPath(firmware);
+        update.chooseFile(&file);
+        events.clear();
+    }
+    void updateEvent(const UpdateEvent& event) override { events.push_back(event); }
+    void routesModeSeen() override {}
+    // One tick as the program's: the update's pace, then the transport.
+    void tick()
+    {
+        ++ticks;
+        update.tick();
+        boot.PollReceive();
+        boot.ServiceTransmit();
+        clock.advance(1);
+        eventTicks.resize(events.size(), ticks);
+    }
+    // The ticks at which each event of `kind` came, from the first tick.
+    std::vector<int> at(UpdateEvent::Kind kind) const
+    {
+        std::vector<int> found;
+        for (std::size_t i = 0; i < events.size(); ++i)
+            if (events[i].kind == kind)
+                found.push_back(eventTicks[i]);
+        return found;
+    }
+
+    SimRouter router{RouterMode::Update};
+    SimBackend backend{router};
+    FakeClock clock{5000};
+    DeviceLink link{backend};
+    CHexManager hex;
+    CBootLoader boot{link, clock, *this, hex};
+    UpdateSequence update{boot, hex, *this};
+    std::vector<UpdateEvent> events;
+    std::vector<int> eventTicks;
+    int ticks = 0;
+};
+} // namespace
+
+// The update keeps its own pace: a star every 26 ticks from the Erase on, and
+// after the Jump fifteen more, the last of which ends the update; stopping it is
+// granted only before its Erase has gone out, and then the flash is untouched.
+TEST(UpdateOnItsOwn, CountsDownAfterTheJumpAndStopsOnlyBeforeTheErase)
+{
+    QTemporaryDir dir;
+    std::vector<std::string> lines = {linearRecord(0x1D00)};
+    for (int i = 0; i < 30; ++i)
+        lines.push_back(hexRecord(0, static_cast<std::uint16_t>(0x1000 + 16 * i), ramp(16, static_cast<std::uint8_t>(i))));
+    lines.push_back(hexRecord(1, 0, {}));
+    const QString firmware = writeFirmware(dir, QStringLiteral("fw.hex"), lines);
+
+    UpdateAlone whole(firmware);
+    whole.boot.setReplyHandler(&whole.update);
+    ASSERT_TRUE(whole.update.fileAccepted());
+    whole.update.startUpdate();
+    EXPECT_EQ(whole.update.pace(), UpdateSequence::Pace::Running);
+    while (whole.update.pace() != UpdateSequence::Pace::Idle && whole.ticks < 20000)
+        whole.tick();
+    ASSERT_EQ(whole.update.pace(), UpdateSequence::Pace::Idle);
+    const std::vector<int> restarted = whole.at(UpdateEvent::Kind::Restarted);
+    ASSERT_EQ(restarted.size(), 1u) << "the count-down ended the update once";
+    const std::vector<int> stars = whole.at(UpdateEvent::Kind::Star);
+    ASSERT_GE(stars.size(), static_cast<std::size_t>(UpdateSequence::kCopyCountdown + 1));
+    for (std::size_t i = 1; i < stars.size(); ++i)
+        EXPECT_EQ(stars[i] - stars[i - 1], UpdateSequence::kProgressDelay + 1);
+    EXPECT_EQ(stars.back(), restarted.front()) << "the last star ends it";
+    // Its first star comes when the stars' pace says, then fourteen full intervals.
+    EXPECT_GT(whole.update.countdownTicks(), static_cast<std::uint32_t>(UpdateSequence::kCopyCountdown * (UpdateSequence::kProgressDelay + 1)));
+    EXPECT_LE(whole.update.countdownTicks(), UpdateSequence::kCountdownTicks);
+    EXPECT_EQ(whole.router.bootCommands.back(), static_cast<std::uint8_t>(BootCommand::Jump));
+
+    // Stopped before the Erase went out: granted, and nothing reached the flash.
+    UpdateAlone early(firmware);
+    early.boot.setReplyHandler(&early.update);
+    early.update.startUpdate();
+    EXPECT_TRUE(early.update.cancel());
+    ASSERT_FALSE(early.events.empty());
+    const UpdateEvent& stopped = early.events.back();
+    EXPECT_EQ(stopped.kind, UpdateEvent::Kind::Stopped);
+    EXPECT_EQ(stopped.stop, UpdateStop::Cancelled);
+    EXPECT_FALSE(stopped.flashErased);
+    for (int i = 0; i < 100; ++i)
+        early.tick();
+    EXPECT_TRUE(early.router.bootCommands.empty()) << "no Erase went out";
+
+    // Once the Erase is out, it is refused and the update goes on to its end.
+    UpdateAlone late(firmware);
+    late.boot.setReplyHandler(&late.update);
+    late.update.startUpdate();
+    late.tick();
+    ASSERT_EQ(late.router.bootCommands.size(), 1u);
+    EXPECT_FALSE(late.update.cancel());
+    while (late.update.pace() != UpdateSequence::Pace::Idle && late.ticks < 20000)
+        late.tick();
+    EXPECT_EQ(late.router.bootCommands.back(), static_cast<std::uint8_t>(BootCommand::Jump));
 }
