@@ -18,7 +18,9 @@
 #include <QTimer>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 int main(int argc, char** argv)
 {
@@ -55,7 +57,13 @@ int main(int argc, char** argv)
         form.English1Click();
     for (int i = 0; i < 3; ++i)
         form.Timer1Timer();
+    // The receive runs beside the window; its timer is ticked here until it ends.
     form.botonRecibirClick();
+    while (form.session().job() != RouterStatus::Job::None || form.session().status().linkBusy) {
+        form.Timer1Timer();
+        app.processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     if (argc > 2 && QByteArray(argv[2]) == "largest") {
         form.session().document().load(largestConfiguration());
     }
