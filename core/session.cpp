@@ -397,6 +397,10 @@ void Session::exchangeEnded(ExchangeWorker::Result& result)
 {
     const bool sending = result.kind == ExchangeWorker::Kind::Send;
     endJob();
+    // Published before the outcome is written: a window that gives the focus
+    // back does so first, and a screen reader then speaks the outcome after
+    // the focus instead of dropping it under it.
+    publish();
     if (result.routesMarkers > 0)
         routesModeSeen();
     exchangeFailure_ = result.failure;
@@ -442,8 +446,16 @@ void Session::cancelJob()
     }
 }
 
-ConfigExchange::Outcome Session::runExchange(const ExchangeProgress& progress, const std::atomic<bool>* interrupted)
+ConfigExchange::Outcome Session::runExchange(ExchangeWorker::Kind kind, const ConfigImage& image,
+                                             const ExchangeProgress& progress, const std::atomic<bool>* interrupted)
 {
+    // The router may still be falling quiet after a cancelled exchange.
+    while (!exchange_.linkFree()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        tick();
+    }
+    if (!startExchange(kind, image, false))
+        return ConfigExchange::Outcome::Cancelled;
     bool cancelled = false;
     stepShown_ = progress;
     while (status_.job != RouterStatus::Job::None) {
@@ -461,14 +473,7 @@ ConfigExchange::Outcome Session::runExchange(const ExchangeProgress& progress, c
 ConfigExchange::Outcome Session::readRouterImage(ConfigImage& image, const ExchangeProgress& progress,
                                                  const std::atomic<bool>* interrupted)
 {
-    // The router may still be falling quiet after a cancelled exchange.
-    while (!exchange_.linkFree()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        tick();
-    }
-    if (!startExchange(ExchangeWorker::Kind::Receive, image, false))
-        return ConfigExchange::Outcome::Cancelled;
-    const ConfigExchange::Outcome outcome = runExchange(progress, interrupted);
+    const ConfigExchange::Outcome outcome = runExchange(ExchangeWorker::Kind::Receive, image, progress, interrupted);
     if (outcome == ConfigExchange::Outcome::Done)
         image = exchangeResult_->image;
     return outcome;
@@ -477,13 +482,7 @@ ConfigExchange::Outcome Session::readRouterImage(ConfigImage& image, const Excha
 ConfigExchange::Outcome Session::writeRouterImage(const ConfigImage& image, const ExchangeProgress& progress,
                                                   const std::atomic<bool>* interrupted)
 {
-    while (!exchange_.linkFree()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        tick();
-    }
-    if (!startExchange(ExchangeWorker::Kind::Send, image, false))
-        return ConfigExchange::Outcome::Cancelled;
-    return runExchange(progress, interrupted);
+    return runExchange(ExchangeWorker::Kind::Send, image, progress, interrupted);
 }
 
 bool Session::receiveConfiguration()

@@ -121,7 +121,9 @@ private:
     // The tick's part while the exchange runs, and while the router falls quiet after it.
     void followExchange();
     void exchangeEnded(ExchangeWorker::Result& result);
-    ExchangeOutcome runExchange(const ExchangeProgress& progress, const std::atomic<bool>* interrupted);
+    // Starts the exchange for a caller with its own image and ticks until it ends.
+    ExchangeOutcome runExchange(ExchangeWorker::Kind kind, const ConfigImage& image, const ExchangeProgress& progress,
+                                const std::atomic<bool>* interrupted);
     void followUpdate();
     void endJob();
     void exchangeFailed(ConfigExchange::Outcome outcome, const ConfigExchange::Failure& failure, bool sending);

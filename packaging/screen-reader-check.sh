@@ -18,10 +18,8 @@ speech=$work/orca.log
 passed=0
 failed=0
 
-export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
-export XDG_RUNTIME_DIR=$work/run
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+# shellcheck source=../tests/system/virtual-desktop.sh
+. "$(dirname "$0")/../tests/system/virtual-desktop.sh"
 export SPEECHD_ADDRESS=unix_socket:$work/no-speech-server
 # Orca's own words ("checked", "column header") in English; the window speaks Spanish.
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
@@ -42,15 +40,7 @@ cleanup() {
         pkill -KILL -P "$orca_tty" 2>/dev/null
         wait "$orca_tty" 2>/dev/null
     fi
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    # The session bus and what it started on its own (the accessibility bus and
-    # its registry, which leave their parent): all carry this run's folder.
-    for environ in /proc/[0-9]*/environ; do
-        pid=${environ#/proc/}
-        pid=${pid%/environ}
-        [ "$pid" = $$ ] && continue
-        grep -qzF "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" "$environ" 2>/dev/null && kill "$pid" 2>/dev/null
-    done
+    desktop_stop
     if [ "$failed" -ne 0 ] || [ -n "${QORV_KEEP_ORCA_LOG:-}" ]; then
         echo "Orca's log: $speech"
     else
@@ -59,19 +49,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-    # Xvfb writes the file once it listens; until then it may not even be there.
-    display=$(cat "$work/display" 2>/dev/null || true)
-    [ -n "$display" ] && break
-    sleep 0.1
-done
-[ -n "$display" ] || die "Xvfb did not start"
-export DISPLAY=:$display
-
-DBUS_SESSION_BUS_ADDRESS=$(dbus-daemon --session --fork --print-address=1)
-export DBUS_SESSION_BUS_ADDRESS
+desktop_start "$work" || die "Xvfb did not start"
 openbox >/dev/null 2>&1 &
 pids+=($!)
 
@@ -152,14 +130,14 @@ check() {
 for _ in 1 2 3; do wait_for 0 "Screen reader on" && break; done
 said_in_order 0 "Screen reader on" || die "Orca did not start"
 start=$(wc -l <"$speech")
-QORV_SIMULATE=routes "$program" >"$work/program.log" 2>&1 &
+QORV_SIMULATE=routes QORV_SIMULATE_DELAY=20 "$program" >"$work/program.log" 2>&1 &
 pids+=($!)
 # A button is a "push button" to one Orca and a "button" to the next.
 for _ in 1 2 3; do wait_for "$start" "Conectar" "button" && break; done
 said_in_order "$start" "Conectar" "button" || die "the window never had the focus"
 expect "the router's state is spoken as the window opens" "$start" "QORV en modo rutas"
 
-check "a receive result is spoken" "ctrl+r" -- "Configuración recibida"
+check "a receive is heard as it starts and as it ends" "ctrl+r" -- "Recibiendo la configuración" "Configuración recibida"
 check "the focus stayed: Tab enters the device table, then its current cell" "Tab" -- "Dispositivos" "0582 / 0160"
 check "entering the matrix: the table, then its current cell" "Tab" -- "Matriz de rutas" "MIDI In → MIDI Out: activa"
 check "a route cell is heard with its column header" "Down Right" -- "Keys Out 1" "Keys In 1 → Keys Out 1"

@@ -496,6 +496,23 @@ QString qorvctlProgram()
     return QDir(QCoreApplication::applicationDirPath()).filePath(name);
 }
 
+#if defined(Q_OS_LINUX)
+// A configuration file that a failing command must leave exactly as it is.
+QByteArray keptFile(const QString& path)
+{
+    const QByteArray bytes(kImageSize, '\x11');
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    return bytes;
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+#endif
+
 // Help and version go to standard output, also where the program has no console
 // window of its own (a Windows process started from a shell under wine), and
 // nothing else comes with them where no locale is set at all (a minimal system,
@@ -540,12 +557,7 @@ TEST(QorvctlProgram, ReceiveOntoAFullDiskKeepsTheOldFile)
         GTEST_SKIP() << "prlimit is not installed";
     QTemporaryDir dir;
     const QString old = dir.filePath(QStringLiteral("old.qorv"));
-    const QByteArray before(kImageSize, '\x11');
-    {
-        QFile file(old);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(before);
-    }
+    const QByteArray before = keptFile(old);
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QORV_SIMULATE"), QStringLiteral("routes"));
@@ -557,9 +569,7 @@ TEST(QorvctlProgram, ReceiveOntoAFullDiskKeepsTheOldFile)
     EXPECT_EQ(process.exitCode(), kExitFile);
     const QString said = QString::fromLocal8Bit(process.readAllStandardError());
     EXPECT_TRUE(said.contains(QStringLiteral("qorvctl: unable to save %1: File too large").arg(old))) << said.toStdString();
-    QFile file(old);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), before);
+    EXPECT_EQ(contents(old), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("old.qorv")}) << "no copy left behind";
 }
 
@@ -570,12 +580,7 @@ TEST(QorvctlProgram, CtrlCStopsAReceiveOrSendAtOnce)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("c.qorv"));
-    const QByteArray before(kImageSize, '\x11');
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(before);
-    }
+    const QByteArray before = keptFile(file);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QORV_SIMULATE"), QStringLiteral("routes"));
     environment.insert(QStringLiteral("QORV_SIMULATE_DELAY"), QStringLiteral("150"));
@@ -609,9 +614,7 @@ TEST(QorvctlProgram, CtrlCStopsAReceiveOrSendAtOnce)
         EXPECT_EQ(process.exitCode(), 130);
         said += process.readAllStandardError();
         EXPECT_TRUE(said.contains(c.said)) << said.toStdString();
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_EQ(f.readAll(), before);
+        EXPECT_EQ(contents(file), before);
     }
 }
 #endif

@@ -41,10 +41,10 @@ protected:
         QFile file(QDir(workFolder()).filePath(QStringLiteral("last.qorv")));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    // Until the bar shows that the job has moved `bytes` of its way.
-    bool barPast(int value)
+    // Until the bar shows that the job has gone past `percent` of its way.
+    bool barPast(int percent)
     {
-        return tickUntil([&] { return form->jobBar->isVisible() && form->jobBar->bar()->value() > value; });
+        return tickUntil([&] { return form->jobBar->isVisible() && form->jobBar->bar()->value() > percent; });
     }
     // Cancels the job as the user does, and how long the bar took to go.
     qint64 cancelBy(bool escape)
@@ -91,13 +91,18 @@ TEST_F(JobTest, CancelledReceiveLeavesEverythingAsItWas)
         EXPECT_TRUE(form->jobBar->isHidden()) << "no bar while nothing runs";
 
         press(Qt::Key_R, Qt::ControlModifier);
-        ASSERT_TRUE(barPast(300));
+        ASSERT_TRUE(barPast(3));
         const int early = form->jobBar->bar()->value();
-        ASSERT_TRUE(barPast(early + 300)) << "the bar moves";
+        ASSERT_TRUE(barPast(early + 3)) << "the bar moves";
         EXPECT_TRUE(form->jobBar->bar()->format().startsWith(QString::fromUtf8(c.receiving)))
             << form->jobBar->bar()->format().toStdString();
         EXPECT_EQ(form->jobBar->cancelButton()->text(), uiText(Text::Cancel, c.language));
         EXPECT_FALSE(form->botonRecibir->isEnabled()) << "one job at a time";
+        // Conectar had the focus and waits with the rest: Cancelar holds it,
+        // and says what it stops.
+        EXPECT_EQ(QApplication::focusWidget(), form->jobBar->cancelButton());
+        EXPECT_EQ(form->jobBar->cancelButton()->accessibleName(),
+                  uiText(Text::Cancel, c.language) + QStringLiteral(": ") + QString::fromUtf8(c.receiving));
 
         EXPECT_LT(cancelBy(c.escape), 500);
         EXPECT_EQ(logLines().back(), QString::fromUtf8(c.said));
@@ -106,6 +111,7 @@ TEST_F(JobTest, CancelledReceiveLeavesEverythingAsItWas)
         EXPECT_EQ(lastFile(), lastBefore);
         finishJob();  // the router's owed replies fall quiet
         EXPECT_TRUE(form->botonRecibir->isEnabled());
+        EXPECT_EQ(QApplication::focusWidget(), form->botonConectar) << "the focus is given back";
         EXPECT_EQ(form->session().image(), before);
         EXPECT_EQ(lastFile(), lastBefore);
         form.reset();
@@ -125,7 +131,7 @@ TEST_F(JobTest, CancelledSendKeepsTheUnsentMarkAndSaysTheRouterMayHoldPart)
     const ConfigImage sent = form->session().image();
 
     press(Qt::Key_E, Qt::ControlModifier);
-    ASSERT_TRUE(barPast(1200));  // some 40 of the 128 blocks written
+    ASSERT_TRUE(barPast(15));  // some 40 of the 128 blocks written
     EXPECT_TRUE(form->jobBar->bar()->format().startsWith(QStringLiteral("Enviando la configuración")));
     EXPECT_LT(cancelBy(false), 500);
     const QStringList lines = logLines();
@@ -151,7 +157,7 @@ TEST_F(JobTest, DuringAReceiveTheConfigurationWaitsAndTheWindowStillAnswers)
     const ConfigImage edited = form->session().image();
 
     QTest::mouseClick(form->botonRecibir, Qt::LeftButton);
-    ASSERT_TRUE(barPast(200));
+    ASSERT_TRUE(barPast(2));
     clickCell(form->SG, 4, 6);
     EXPECT_EQ(form->session().image(), edited) << "a click during the receive did nothing";
     EXPECT_FALSE(form->undoAction->isEnabled());
@@ -181,7 +187,7 @@ TEST_F(JobTest, ClosingDuringASendAsksFirst)
     slowRouter();
     ASSERT_NO_FATAL_FAILURE(startAtFirstControl(keysAndSynth()));
     press(Qt::Key_E, Qt::ControlModifier);
-    ASSERT_TRUE(barPast(100));
+    ASSERT_TRUE(barPast(1));
     EXPECT_FALSE(form->close());
     ASSERT_EQ(dialogs.questions.size(), 1u);
     EXPECT_EQ(dialogs.questions[0].first, QStringLiteral("Trabajo en curso"));
@@ -194,7 +200,7 @@ TEST_F(JobTest, ClosingDuringASendAsksFirst)
     EXPECT_EQ(router.image, keysAndSynth());
 
     press(Qt::Key_R, Qt::ControlModifier);
-    ASSERT_TRUE(barPast(100));
+    ASSERT_TRUE(barPast(1));
     EXPECT_TRUE(form->close());
     EXPECT_EQ(dialogs.questions.size(), 1u) << "a receive is simply cancelled";
 }

@@ -6,7 +6,6 @@
 #include <QPushButton>
 
 #include <algorithm>
-#include <climits>
 #include <optional>
 
 namespace {
@@ -44,6 +43,7 @@ std::optional<Text> stageText(RouterStatus::Job job, RouterStatus::Stage stage)
 JobBar::JobBar(QWidget* parent) : QWidget(parent), bar_(new QProgressBar(this)), cancel_(new QPushButton(this))
 {
     bar_->setGeometry(0, 1, 300, 17);
+    bar_->setRange(0, 100);
     bar_->setTextVisible(true);
     bar_->setAlignment(Qt::AlignCenter);
     cancel_->setGeometry(305, 0, 80, 19);
@@ -51,6 +51,12 @@ JobBar::JobBar(QWidget* parent) : QWidget(parent), bar_(new QProgressBar(this)),
     bar_->setObjectName(QStringLiteral("barraProgreso"));
     connect(cancel_, &QPushButton::clicked, this, &JobBar::cancelRequested);
     hide();
+}
+
+void JobBar::relabel(UiLanguage language)
+{
+    if (job_ != RouterStatus::Job::None)
+        retext(language);
 }
 
 bool JobBar::follow(const RouterStatus& status, UiLanguage language)
@@ -62,10 +68,18 @@ bool JobBar::follow(const RouterStatus& status, UiLanguage language)
         hide();
         return false;
     }
-    const auto clamp = [](std::uint32_t v) { return static_cast<int>(std::min<std::uint32_t>(v, INT_MAX)); };
-    bar_->setRange(0, std::max(1, clamp(status.jobTotal)));
-    bar_->setValue(std::min(clamp(status.jobDone), bar_->maximum()));
-    retext(language);
+    // In whole percents, and a few times a second at most: each new value is
+    // an event to a screen reader, and a flood of them makes it drop the
+    // outcome that follows.
+    const RouterStatus::Stage stage = stage_;
+    const std::uint64_t total = std::max<std::uint32_t>(status.jobTotal, 1);
+    const int percent = static_cast<int>(std::min<std::uint64_t>(status.jobDone, total) * 100 / total);
+    if (started || stage != shownStage_ || !lastShown_.isValid() || lastShown_.elapsed() >= kShowEveryMs) {
+        bar_->setValue(percent);
+        lastShown_.start();
+        shownStage_ = stage;
+        retext(language);
+    }
     show();
     return started;
 }
@@ -78,6 +92,8 @@ void JobBar::retext(UiLanguage language)
         name += QStringLiteral(", ") + uiText(*stage, language);
     bar_->setAccessibleName(name);
     bar_->setFormat(name + QStringLiteral(": %p %"));
+    // Heard when the focus waits on it: what it would stop.
+    cancel_->setAccessibleName(cancel_->text() + QStringLiteral(": ") + name);
 }
 
 QString JobBar::label() const

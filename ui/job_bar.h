@@ -2,6 +2,7 @@
 #include "core/router_status.h"
 #include "text/messages.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 class QProgressBar;
@@ -16,6 +17,8 @@ public:
 
     // Follows the published status; true when a job has just started.
     bool follow(const RouterStatus& status, UiLanguage language);
+    // The running job's words in another language.
+    void relabel(UiLanguage language);
     // What the bar says of the running job, as a screen reader hears it.
     QString label() const;
 
@@ -32,4 +35,7 @@ private:
     QPushButton* cancel_;
     RouterStatus::Job job_ = RouterStatus::Job::None;
     RouterStatus::Stage stage_ = RouterStatus::Stage::Transfer;
+    static constexpr qint64 kShowEveryMs = 250;
+    QElapsedTimer lastShown_;
+    RouterStatus::Stage shownStage_ = RouterStatus::Stage::Transfer;
 };

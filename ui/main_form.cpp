@@ -381,7 +381,8 @@ void TMainForm::buildControls()
     QWidget::setTabOrder(botonConectar, SGN);
     QWidget::setTabOrder(SGN, SG);
     QWidget::setTabOrder(SG, Memo1);
-    QWidget::setTabOrder(Memo1, botonFVer);
+    QWidget::setTabOrder(Memo1, jobBar->cancelButton());  // only while a job runs
+    QWidget::setTabOrder(jobBar->cancelButton(), botonFVer);
     QWidget::setTabOrder(botonFVer, botonHexFile);
     QWidget::setTabOrder(botonHexFile, botonTodo);
     QWidget::setTabOrder(botonTodo, botonAbrir);
@@ -427,6 +428,11 @@ void TMainForm::FormCreate()
 // Every button that follows the router is set here, from the published status.
 void TMainForm::statusChanged(const RouterStatus& status)
 {
+    // A job that ends takes its Cancelar button away.
+    QPushButton* cancel = jobBar->cancelButton();
+    const bool cancelFocused = cancel->hasFocus();
+    if (jobBar->follow(status, session_->preferences().language()))
+        notice_->say(jobBar->label());
     const ButtonStates states = buttonStates(status);
     const std::pair<QPushButton*, bool> buttons[] = {
         {botonRecibir, states.receive}, {botonEnviar, states.send},   {botonHexFile, states.hexFile},
@@ -435,25 +441,23 @@ void TMainForm::statusChanged(const RouterStatus& status)
     };
     for (const auto& [button, enabled] : buttons) {
         // Qt would pass the focus of a disabled button to the next one in
-        // the chain; the log, where the outcome is written, keeps it instead.
+        // the chain; it waits instead on Cancelar while a job runs (what the
+        // user can do then, and it names the job), else in the log, where the
+        // outcome is written.
         if (!enabled && button->hasFocus()) {
             focusLent_ = button;
-            Memo1->setFocus(Qt::OtherFocusReason);
+            (cancel->isVisible() ? static_cast<QWidget*>(cancel) : Memo1)->setFocus(Qt::OtherFocusReason);
         }
         button->setEnabled(enabled);
     }
+    const bool lentFocusWaits = Memo1->hasFocus() || cancelFocused || (cancel->isVisible() && cancel->hasFocus());
     if (focusLent_ && focusLent_->isEnabled()) {
-        if (Memo1->hasFocus())
+        if (lentFocusWaits)
             focusLent_->setFocus(Qt::OtherFocusReason);
         focusLent_ = nullptr;
-    }
-    // A job that ends takes its Cancelar button away: its focus goes where a
-    // lent focus waits, the log.
-    const bool cancelFocused = jobBar->cancelButton()->hasFocus();
-    if (jobBar->follow(status, session_->preferences().language()))
-        notice_->say(jobBar->label());
-    if (cancelFocused && jobBar->isHidden())
+    } else if (cancelFocused && jobBar->isHidden()) {
         Memo1->setFocus(Qt::OtherFocusReason);
+    }
     if (editable_ != states.open) {
         editable_ = states.open;
         refreshEditMenu();
@@ -590,7 +594,7 @@ void TMainForm::chooseLanguage(UiLanguage language)
     deviceModel_->setLanguage(language);
     matrixModel_->setLanguage(language);
     refreshEditMenu();
-    jobBar->follow(session_->status(), language);
+    jobBar->relabel(language);
 }
 
 void TMainForm::RebuildGrids()

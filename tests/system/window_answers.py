@@ -115,7 +115,7 @@ if slowest > limit_ms:
 if not later_value > first_value:
     fail("the bar's value did not move")
 
-cancel = wait_for("Cancelar", lambda: find(window, named(Role.PUSH_BUTTON, "Cancelar")))
+cancel = wait_for("Cancelar", lambda: find(window, named(Role.PUSH_BUTTON, "Cancelar: Recibiendo la configuración")))
 pressed = time.monotonic()
 Atspi.Action.do_action(cancel, 0)
 said = "Recepción cancelada: la configuración en pantalla no ha cambiado"
