@@ -101,7 +101,8 @@ wait_for() {
 expect() {
     local name=$1 from=$2; shift 2
     if wait_for "$from" "$@"; then
-        echo "ok    $name"
+        # What was heard, so that each Orca's words stand in the run's output.
+        echo "ok    $name: $(spoken_since "$from" | head -n 8 | paste -sd '|' - | sed 's/|/ | /g')"
         passed=$((passed + 1))
     else
         echo "FAIL  $name: Orca did not say $(printf '"%s" ' "$@")in that order; it said:"
