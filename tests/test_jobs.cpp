@@ -101,8 +101,10 @@ TEST_F(JobTest, CancelledReceiveLeavesEverythingAsItWas)
         // Conectar had the focus and waits with the rest: Cancelar holds it,
         // and says what it stops.
         EXPECT_EQ(QApplication::focusWidget(), form->jobBar->cancelButton());
-        EXPECT_EQ(form->jobBar->cancelButton()->accessibleName(),
-                  uiText(Text::Cancel, c.language) + QStringLiteral(": ") + QString::fromUtf8(c.receiving));
+        // (", comprobando" follows once the check has begun)
+        EXPECT_TRUE(form->jobBar->cancelButton()->accessibleName().startsWith(
+            uiText(Text::Cancel, c.language) + QStringLiteral(": ") + QString::fromUtf8(c.receiving)))
+            << form->jobBar->cancelButton()->accessibleName().toStdString();
 
         EXPECT_LT(cancelBy(c.escape), 500);
         EXPECT_EQ(logLines().back(), QString::fromUtf8(c.said));
