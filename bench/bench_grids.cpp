@@ -24,12 +24,7 @@ struct Program {
     Program()
     {
         router.unplug();  // the grids alone are measured
-        options.backend = &backend;
-        options.clock = &clock;
-        options.dialogs = &dialogs;
-        options.fallbackHome = home.path();
-        options.programFolder = home.path();
-        form = std::make_unique<TMainForm>(options);
+        form = std::make_unique<TMainForm>(MainFormOptions::inFolder(backend, clock, dialogs, home.path()));
         form->Timer1->stop();
         form->session().document().load(largestConfiguration());
         form->show();
@@ -40,7 +35,6 @@ struct Program {
     SimBackend backend{router};
     SteadyClock clock;
     SilentDialogs dialogs;
-    MainFormOptions options;
     std::unique_ptr<TMainForm> form;
 };
 

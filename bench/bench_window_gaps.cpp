@@ -99,13 +99,7 @@ struct Window {
         router.wait = [](std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
         router.faults.replyDelayMs = latency;
         router.restartMilliseconds = 2000;
-        MainFormOptions options;
-        options.backend = &backend;
-        options.clock = &clock;
-        options.dialogs = &dialogs;
-        options.fallbackHome = home.path();
-        options.programFolder = home.path();
-        form = std::make_unique<TMainForm>(options);
+        form = std::make_unique<TMainForm>(MainFormOptions::inFolder(backend, clock, dialogs, home.path()));
         form->show();
     }
     SteadyClock clock;

@@ -45,13 +45,7 @@ int main(int argc, char** argv)
     SimBackend backend(router);
     SteadyClock clock;
     SilentDialogs dialogs;
-    MainFormOptions options;
-    options.backend = &backend;
-    options.clock = &clock;
-    options.dialogs = &dialogs;
-    options.fallbackHome = home.path();
-    options.programFolder = home.path();
-    TMainForm form(options);
+    TMainForm form(MainFormOptions::inFolder(backend, clock, dialogs, home.path()));
     form.Timer1->stop();
     if (argc > 2 && QByteArray(argv[2]) == "english")
         form.English1Click();

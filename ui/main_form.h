@@ -38,6 +38,19 @@ struct MainFormOptions {
     QString programFolder;  // where the default "last.qorv" lies
     // Opens the settings file; null means the INI file in the work folder.
     std::function<std::unique_ptr<Settings>(const QString& path)> openSettings;
+
+    // A window whose home and program folder are `folder`: for the tools that
+    // draw or time it, away from any user's settings.
+    static MainFormOptions inFolder(HidBackend& backend, MillisecondClock& clock, Dialogs& dialogs, const QString& folder)
+    {
+        MainFormOptions options;
+        options.backend = &backend;
+        options.clock = &clock;
+        options.dialogs = &dialogs;
+        options.fallbackHome = folder;
+        options.programFolder = folder;
+        return options;
+    }
 };
 
 // Makes a Tahoma face available where the system has none.
