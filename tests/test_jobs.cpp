@@ -206,3 +206,30 @@ TEST_F(JobTest, ClosingDuringASendAsksFirst)
     EXPECT_TRUE(form->close());
     EXPECT_EQ(dialogs.questions.size(), 1u) << "a receive is simply cancelled";
 }
+
+// An update is a job like the others: its bar shows it, closing asks first, and
+// once the flash is erased Escape cannot stop it — the log says so and the
+// update goes on to its end.
+TEST_F(JobTest, AnUpdateOnceErasedCannotBeCancelled)
+{
+    plugIn(RouterMode::Update);
+    ASSERT_NO_FATAL_FAILURE(startAtFirstControl(keysAndSynth()));
+    dialogs.openAnswers.push_back(QStringLiteral(QORV_SOURCE_DIR "/data/demo-firmware.hex"));
+    QTest::mouseClick(form->botonHexFile, Qt::LeftButton);
+    ASSERT_TRUE(form->botonTodo->isEnabled());
+    QTest::mouseClick(form->botonTodo, Qt::LeftButton);
+    ASSERT_TRUE(tickUntil([&] { return log().contains(QStringLiteral("Flash borrada")); }));
+    EXPECT_TRUE(form->jobBar->isVisible());
+    EXPECT_TRUE(form->jobBar->bar()->format().startsWith(QStringLiteral("Actualizando el firmware")));
+    EXPECT_FALSE(form->botonHexFile->isEnabled()) << "the file waits with the rest";
+
+    EXPECT_FALSE(form->close());
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_TRUE(dialogs.questions[0].second.startsWith(QString::fromUtf8("Se está actualizando el firmware")));
+
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(log().contains(QStringLiteral("La actualización no se puede cancelar: la flash ya se ha borrado")));
+    ASSERT_TRUE(tickUntil([&] { return log().contains(QStringLiteral("QORV actualizado")); }));
+    EXPECT_TRUE(form->jobBar->isHidden());
+    EXPECT_EQ(router.mode, RouterMode::Routes) << "the new firmware runs";
+}
