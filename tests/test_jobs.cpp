@@ -106,6 +106,11 @@ TEST_F(JobTest, CancelledReceiveLeavesEverythingAsItWas)
             uiText(Text::Cancel, c.language) + QStringLiteral(": ") + QString::fromUtf8(c.receiving)))
             << form->jobBar->cancelButton()->accessibleName().toStdString();
 
+        // Where the focus goes as the job ends: only where it waits (the log)
+        // and back to Conectar; a screen reader hears every stop on the way.
+        std::vector<QWidget*> focused;
+        const QMetaObject::Connection watch = QObject::connect(
+            qApp, &QApplication::focusChanged, [&focused](QWidget*, QWidget* now) { focused.push_back(now); });
         EXPECT_LT(cancelBy(c.escape), 500);
         EXPECT_EQ(logLines().back(), QString::fromUtf8(c.said));
         EXPECT_EQ(form->session().image(), before);
@@ -114,6 +119,10 @@ TEST_F(JobTest, CancelledReceiveLeavesEverythingAsItWas)
         finishJob();  // the router's owed replies fall quiet
         EXPECT_TRUE(form->botonRecibir->isEnabled());
         EXPECT_EQ(QApplication::focusWidget(), form->botonConectar) << "the focus is given back";
+        QObject::disconnect(watch);
+        for (QWidget* now : focused)
+            EXPECT_TRUE(now == form->Memo1 || now == form->botonConectar || (!c.escape && now == form->jobBar->cancelButton()))
+                << "the focus passed by " << (now ? now->objectName().toStdString() : std::string("nothing"));
         EXPECT_EQ(form->session().image(), before);
         EXPECT_EQ(lastFile(), lastBefore);
         form.reset();

@@ -428,10 +428,11 @@ void TMainForm::FormCreate()
 // Every button that follows the router is set here, from the published status.
 void TMainForm::statusChanged(const RouterStatus& status)
 {
-    // A job that ends takes its Cancelar button away.
+    const UiLanguage language = session_->preferences().language();
+    const bool jobRuns = status.job != RouterStatus::Job::None;
     QPushButton* cancel = jobBar->cancelButton();
-    const bool cancelFocused = cancel->hasFocus();
-    if (jobBar->follow(status, session_->preferences().language()))
+    // The bar shows first, so that a focus can wait on its Cancelar.
+    if (jobRuns && jobBar->follow(status, language))
         notice_->say(jobBar->label());
     const ButtonStates states = buttonStates(status);
     const std::pair<QPushButton*, bool> buttons[] = {
@@ -450,14 +451,18 @@ void TMainForm::statusChanged(const RouterStatus& status)
         }
         button->setEnabled(enabled);
     }
-    const bool lentFocusWaits = Memo1->hasFocus() || cancelFocused || (cancel->isVisible() && cancel->hasFocus());
+    const bool focusWaits = Memo1->hasFocus() || cancel->hasFocus();
     if (focusLent_ && focusLent_->isEnabled()) {
-        if (lentFocusWaits)
+        if (focusWaits)
             focusLent_->setFocus(Qt::OtherFocusReason);
         focusLent_ = nullptr;
-    } else if (cancelFocused && jobBar->isHidden()) {
+    } else if (!jobRuns && cancel->hasFocus()) {
         Memo1->setFocus(Qt::OtherFocusReason);
     }
+    // The bar goes once the focus has left it: hidden with the focus, Qt
+    // would pass it on by itself, and a screen reader would hear that first.
+    if (!jobRuns)
+        jobBar->follow(status, language);
     if (editable_ != states.open) {
         editable_ = states.open;
         refreshEditMenu();
