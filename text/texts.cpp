@@ -293,6 +293,17 @@ constexpr std::array<NamedColor, 17> kNamedColors = {{
     {0x000080, {"azul marino", "navy blue"}},
     {0xFFA500, {"naranja", "orange"}},
 }};
+// A colour named in one language is named in all: a new language's column is
+// filled here too, or the build stops.
+constexpr bool namedInEveryLanguage()
+{
+    for (const NamedColor& color : kNamedColors)
+        for (const char* name : color.name)
+            if (name == nullptr || name[0] == '\0')
+                return false;
+    return true;
+}
+static_assert(namedInEveryLanguage(), "a colour name is missing in some language");
 } // namespace
 
 QString colorName(int red, int green, int blue, UiLanguage language)
