@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 
 #include <atomic>
+#include <iterator>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -53,15 +54,30 @@ constexpr Command kCommands[] = {
     {"doctor", "", "Tell why the router cannot be reached, and how to fix it.", false, false},
 };
 
-const char* kExitCodes =
-    "Exit codes: 0 done; 1 the files differ (diff); 2 usage, or a name the configuration does not have;\n"
-    "3 a file cannot be read, written or is refused;\n"
-    "4 no router, or it was disconnected; 5 the router runs the other firmware; 6 the router stopped answering,\n"
-    "acknowledged wrong offsets, or its configuration could not be confirmed; 7 the flash did not verify (the new\n"
-    "firmware was not started); 8 updated and started, but the router did not come back on USB; 9 sent, but read\n"
-    "back the router does not hold it; 130 a receive or send interrupted by Ctrl+C.\n"
-    "QORV_SIMULATE=routes|update uses the simulated router (QORV_SIMULATE_DELAY=MS: it answers each request after MS ms);\n"
-    "QORV_TRACE=FILE logs every HID report.";
+// The exit codes from their one table, wrapped for a terminal, and the variables.
+QString exitCodes()
+{
+    QString text = QStringLiteral("Exit codes:");
+    int column = text.size();
+    const int count = static_cast<int>(std::size(kExitCodeMeanings));
+    for (int i = 0; i < count; ++i) {
+        const QString item = QStringLiteral(" %1 %2%3").arg(kExitCodeMeanings[i].code).arg(QLatin1String(kExitCodeMeanings[i].meaning),
+                                                             i + 1 < count ? QStringLiteral(";") : QStringLiteral("."));
+        for (const QString& word : item.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (column + 1 + word.size() > 110) {
+                text += QLatin1Char('\n');
+                column = 0;
+            } else {
+                text += QLatin1Char(' ');
+                ++column;
+            }
+            text += word;
+            column += static_cast<int>(word.size());
+        }
+    }
+    return text + QStringLiteral("\nQORV_SIMULATE=routes|update uses the simulated router (QORV_SIMULATE_DELAY=MS: it answers each "
+                                 "request after MS ms);\nQORV_TRACE=FILE logs every HID report.");
+}
 
 QString usage(const Command& c)
 {
@@ -78,7 +94,7 @@ QString overview()
     QString text = QStringLiteral("Commands:\n");
     for (const Command& c : kCommands)
         text += QStringLiteral("  %1\n      %2\n").arg(usage(c), QLatin1String(c.summary));
-    return text + QLatin1Char('\n') + QLatin1String(kExitCodes);
+    return text + QLatin1Char('\n') + exitCodes();
 }
 // Printed by hand: QCommandLineParser shows help and version in a message box
 // when a Windows process has no console window.
@@ -133,7 +149,7 @@ int main(int argc, char** argv)
     // The command's own help, arguments and options.
     QCommandLineParser parser;
     parser.addHelpOption();
-    parser.setApplicationDescription(QLatin1String(command->summary) + QStringLiteral("\n\n") + QLatin1String(kExitCodes));
+    parser.setApplicationDescription(QLatin1String(command->summary) + QStringLiteral("\n\n") + exitCodes());
     QString arguments = name;
     if (*command->arguments)
         arguments += QLatin1Char(' ') + QLatin1String(command->arguments);

@@ -25,6 +25,25 @@ enum ExitCode : int {
     kExitInterrupted = 130, // a receive or send stopped by Ctrl+C (the shell's 128 + SIGINT)
 };
 
+// What each exit code means, as the help says it.
+struct ExitCodeMeaning {
+    ExitCode code;
+    const char* meaning;
+};
+inline constexpr ExitCodeMeaning kExitCodeMeanings[] = {
+    {kExitOk, "done"},
+    {kExitDifferent, "the files differ (diff)"},
+    {kExitUsage, "usage, or a name the configuration does not have"},
+    {kExitFile, "a file cannot be read, written or is refused"},
+    {kExitNoRouter, "no router, or it was disconnected"},
+    {kExitWrongMode, "the router runs the other firmware"},
+    {kExitNoAnswer, "the router stopped answering, acknowledged wrong offsets, or its configuration could not be confirmed"},
+    {kExitVerifyFailed, "the flash did not verify (the new firmware was not started)"},
+    {kExitNotBack, "updated and started, but the router did not come back on USB"},
+    {kExitNotKept, "sent, but read back the router does not hold it"},
+    {kExitInterrupted, "a receive or send interrupted by Ctrl+C"},
+};
+
 // Where the commands that talk to the router get the router, the time and the terminal.
 struct RouterAccess {
     HidBackend* backend = nullptr;

@@ -140,8 +140,7 @@ Result makeRoutes(ConfigDocument& document, const std::vector<Route>& wanted, QS
             switches.push_back({source, destination});
     for (const Route& route : switches) {
         if (!document.toggle(route, described(document.image(), route))) {
-            error = QStringLiteral("the route table is full: no room for %1 -> %2")
-                        .arg(portName(before, route.source, true), portName(before, route.destination, false));
+            error = QStringLiteral("the route table is full: no room for %1").arg(routeText(before, route));
             document.replace(before, {EditKind::Open, {}, {}});
             return Result::TableFull;
         }

@@ -82,7 +82,7 @@ QStringList routeLines(const ConfigImage& image)
 {
     QStringList lines;
     image.forEachRoute([&](const Route& route) {
-        lines << portName(image, route.source, true) + QStringLiteral(" -> ") + portName(image, route.destination, false);
+        lines << routeText(image, route);
     });
     return lines;
 }
@@ -123,8 +123,7 @@ QJsonObject toJson(const ConfigImage& image)
         routeArray.append(QJsonObject{
             {QStringLiteral("from"), portJson(image, route.source)},
             {QStringLiteral("to"), portJson(image, route.destination)},
-            {QStringLiteral("text"), portName(image, route.source, true) + QStringLiteral(" -> ")
-                                         + portName(image, route.destination, false)},
+            {QStringLiteral("text"), routeText(image, route)},
         });
     });
     return QJsonObject{{QStringLiteral("devices"), deviceArray},
@@ -219,34 +218,18 @@ public:
             entry.portCount = static_cast<std::uint8_t>(ports);
         const QString name = object.value(QStringLiteral("name")).toString();
         if (decodeDeviceName(old.deviceName) != name) {
-            std::string encoded;
-            for (QChar c : name) {
-                char byte = 0;
-                if (!encode(c, byte) || byte == '\0')
-                    return fail(where + QStringLiteral(".name"), QStringLiteral("%1 cannot be stored in a device name").arg(QString(c)));
-                encoded += byte;
-            }
-            if (encoded.size() > kDeviceNameSize - 1)
+            QChar refused;
+            const std::optional<std::string> encoded = encodeDeviceName(name, &refused);
+            if (!encoded)
+                return fail(where + QStringLiteral(".name"), QStringLiteral("%1 cannot be stored in a device name").arg(QString(refused)));
+            if (encoded->size() > kDeviceNameSize - 1)
                 return fail(where + QStringLiteral(".name"), QStringLiteral("at most %1 characters").arg(kDeviceNameSize - 1));
-            entry.deviceName = encoded;
+            entry.deviceName = *encoded;
         }
         return true;
     }
 
 private:
-    // The one byte of code page 1252 that stands for `c`.
-    static bool encode(QChar c, char& byte)
-    {
-        for (int b = 1; b < 256; ++b) {
-            const std::string one(1, static_cast<char>(b));
-            if (decodeDeviceName(one) == QString(c)) {
-                byte = static_cast<char>(b);
-                return true;
-            }
-        }
-        return false;
-    }
-
     QString& error_;
 };
 
@@ -352,7 +335,7 @@ bool fromJson(const QByteArray& text, ConfigImage& image, QString& error)
         // words do not tell, and the slots written beside them do.
         const QJsonObject entry = routes[i].toObject();
         const QString line = routes[i].isString() ? routes[i].toString() : entry.value(QStringLiteral("text")).toString();
-        const QStringList ends = line.split(QStringLiteral(" -> "));
+        const QStringList ends = line.split(QLatin1String(kRouteArrow));
         Route route{};
         QString why;
         bool byWords = ends.size() == 2 && routeEnd(edited.image(), ends[0], true, route.source, why)
@@ -373,8 +356,7 @@ bool fromJson(const QByteArray& text, ConfigImage& image, QString& error)
                 || !routeEnd(edited.image(), entry.value(QStringLiteral("to")), false, route.destination, bySlots))
                 return reader.fail(where, bySlots);
             // Words given beside the slots must name the same ports.
-            const QString named = portName(edited.image(), route.source, true) + QStringLiteral(" -> ")
-                + portName(edited.image(), route.destination, false);
+            const QString named = routeText(edited.image(), route);
             if (!line.isEmpty() && named != line)
                 return reader.fail(where, why.isEmpty() ? QStringLiteral("its text and its slots name different ports") : why);
         }

@@ -3,12 +3,12 @@
 #include "config/config_request.h"
 #include "link/clock.h"
 #include "link/device_link.h"
+#include "link/router_mode.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
-constexpr std::uint8_t kRoutesModeMarker[4] = {0x03, 0xAA, 0x55, 0xAA};
 constexpr std::size_t kBlocks = kImageSize / ConfigRequest::kWriteBlock;
 } // namespace
 
@@ -47,7 +47,7 @@ void ConfigExchange::wrongAck(std::size_t acknowledged)
 
 void ConfigExchange::discardWaiting()
 {
-    for (int i = 0; i < kDiscardLimit; ++i) {
+    for (int i = 0; i < DeviceLink::kDiscardLimit; ++i) {
         const int n = link_.read(dropped_.data(), dropped_.size());
         if (n < 0)
             linkFailed_ = true;
@@ -186,7 +186,7 @@ void ConfigExchange::settle(std::uint32_t since, int enough)
 {
     const std::uint32_t begin = clock_.now();
     std::uint32_t lastArrival = since;
-    for (int i = 0; i < kDiscardLimit && (enough == 0 || i < enough) && !link_.stopped(); ++i) {
+    for (int i = 0; i < DeviceLink::kDiscardLimit && (enough == 0 || i < enough) && !link_.stopped(); ++i) {
         const std::uint32_t now = clock_.now();
         const std::int32_t left = static_cast<std::int32_t>(lastArrival + quiet_ - now);
         if (left <= 0 || now - begin >= kLateReplyLimit)
@@ -255,7 +255,7 @@ ConfigExchange::Outcome ConfigExchange::readPass(std::uint8_t* into, std::size_t
             // marker the routing firmware sends to a bootloader frame: the report
             // answers something else.
             if (reply_[0] > ConfigRequest::kMaxReadReply || reply_[0] > available || reply_[0] > remaining
-                || (replyLength_ >= 4 && std::memcmp(reply_.data(), kRoutesModeMarker, 4) == 0))
+                || isRoutesModeMarker(reply_.data(), static_cast<std::size_t>(replyLength_)))
                 return abandon();
             const std::size_t carried = reply_[0];
             // The overlap must repeat what this read already holds: a reply
@@ -439,7 +439,7 @@ void ConfigExchange::quietDown()
     const std::uint32_t span = latencyKnown_ ? std::min(kLateReplyLimit, 2 * slowestFirstTry_ + kQuietMinimum)
                                              : kLateReplyLimit;
     const std::uint32_t until = lastSent_ + span;
-    for (int i = 0; i < kDiscardLimit && !link_.stopped(); ++i) {
+    for (int i = 0; i < DeviceLink::kDiscardLimit && !link_.stopped(); ++i) {
         const std::int32_t left = static_cast<std::int32_t>(until - clock_.now());
         if (left <= 0 || link_.read(dropped_.data(), dropped_.size(), left) < 0)
             break;

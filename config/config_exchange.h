@@ -25,7 +25,6 @@ public:
     static constexpr int kWaitReads = 10000;
     static constexpr std::uint32_t kWaitMilliseconds = 100;
     static constexpr int kMaxFailures = 4;
-    static constexpr int kDiscardLimit = 256;  // waiting reports dropped at most before a request
     // A reply later than this after its request is taken as lost for good.
     static constexpr std::uint32_t kLateReplyLimit = 1000;
     // Reads of the image a receive makes at most before it gives up on agreement.

@@ -22,10 +22,35 @@ QString decodeDeviceName(const std::string& bytes)
     return name;
 }
 
+std::optional<std::string> encodeDeviceName(const QString& name, QChar* refused)
+{
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(name.size()));
+    for (QChar c : name) {
+        const char16_t unit = c.unicode();
+        int byte = unit != 0 && unit <= 0xFF && (unit < 0x80 || unit > 0x9F) ? unit : -1;
+        for (std::size_t i = 0; byte < 0 && i < kHighControls.size(); ++i)
+            if (kHighControls[i] == unit)
+                byte = static_cast<int>(0x80 + i);
+        if (byte < 0) {
+            if (refused)
+                *refused = c;
+            return std::nullopt;
+        }
+        bytes += static_cast<char>(byte);
+    }
+    return bytes;
+}
+
 QString deviceName(const ConfigImage& image, int device)
 {
     const QString text = decodeDeviceName(image.device(device).deviceName);
     return text.isEmpty() ? QStringLiteral("Device %1").arg(device + 1) : text;
+}
+
+QString routeText(const ConfigImage& image, const Route& route)
+{
+    return portName(image, route.source, true) + QLatin1String(kRouteArrow) + portName(image, route.destination, false);
 }
 
 QString portName(const ConfigImage& image, int globalPort, bool source)

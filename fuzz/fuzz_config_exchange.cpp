@@ -204,7 +204,7 @@ private:
 // at most kMaxImageReads passes; a send writes and reads back at most
 // kMaxSendChecks times, each read-back at most kMaxImageReads passes.
 constexpr long long kPassBound = 2 * 4096LL * 5 * (ConfigExchange::kWaitReads + ConfigExchange::kLateReplyLimit + 8)
-    + 2 * 4096LL * (3 * ConfigExchange::kDiscardLimit + 8);
+    + 2 * 4096LL * (3 * DeviceLink::kDiscardLimit + 8);
 constexpr long long kReadBound
     = (ConfigExchange::kMaxImageReads + ConfigExchange::kMaxSendChecks * (1 + ConfigExchange::kMaxImageReads)) * kPassBound;
 } // namespace

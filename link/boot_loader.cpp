@@ -3,12 +3,12 @@
 #include "link/clock.h"
 #include "link/crc16.h"
 #include "link/device_link.h"
+#include "link/router_mode.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
-constexpr std::uint8_t kRoutesModeMarker[4] = {0x03, 0xAA, 0x55, 0xAA};
 }
 
 CBootLoader::CBootLoader(DeviceLink& link, MillisecondClock& clock, BootListener& listener, FirmwarePayloads& firmware,
@@ -250,7 +250,7 @@ void CBootLoader::ClearTransmit()
 void CBootLoader::DiscardInput()
 {
     // Bounded: a device that never stops sending cannot hold the tick here.
-    for (int i = 0; i < kDiscardLimit; ++i)
+    for (int i = 0; i < DeviceLink::kDiscardLimit; ++i)
         if (ReadReport(ReportBuffer.data(), kReadRequest) <= 0)
             break;
     Receiver.reset();
@@ -258,14 +258,14 @@ void CBootLoader::DiscardInput()
 
 bool CBootLoader::isRoutesModeMarker(std::size_t count) const
 {
-    return count >= 4 && std::memcmp(ReportBuffer.data(), kRoutesModeMarker, 4) == 0;
+    return ::isRoutesModeMarker(ReportBuffer.data(), count);
 }
 
 int CBootLoader::SettleOwedReplies(std::uint32_t patience)
 {
     int markers = 0;
     // Bounded in reads as well as in time, for a link whose waits return at once.
-    for (std::uint32_t reads = 0; owedReplies() > 0 && reads < patience + kDiscardLimit && !link_.stopped(); ++reads) {
+    for (std::uint32_t reads = 0; owedReplies() > 0 && reads < patience + DeviceLink::kDiscardLimit && !link_.stopped(); ++reads) {
         const std::int32_t left = static_cast<std::int32_t>(LastTransmission + patience - clock_.now());
         if (left <= 0)
             break;

@@ -41,7 +41,6 @@ public:
     static constexpr std::size_t kReceiveBufferSize = 256;
     static constexpr std::uint16_t kReceiveLimit = 253;
     static constexpr std::size_t kReadRequest = 245;
-    static constexpr int kDiscardLimit = 256;  // reports dropped at most by DiscardInput
     static constexpr int kRecordsPerPacket = 11;
     // Code, records and CRC must survive escaping every byte: 2 + 2 * 499 = 1000,
     // with room for the address record a repeat carries first.

@@ -28,6 +28,9 @@ public:
     // while `stop` is set, waiting reads return within kStopLatency with nothing.
     // Null: nothing can stop them.
     static constexpr int kStopLatency = 20;
+    // Waiting reports a reader drops at most in one go before it asks
+    // something: a device that never stops sending cannot hold it there.
+    static constexpr int kDiscardLimit = 256;
     void stopWhen(const std::atomic<bool>* stop) { stop_ = stop; }
     bool stopped() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
 

@@ -114,7 +114,7 @@ int SimRouter::write(unsigned generation, const std::uint8_t* report)
     } else if (data[0] == BootFrame::kSoh) {
         // The routing firmware answers any bootloader frame with the marker.
         if (answering())
-            pushReport({0x03, 0xAA, 0x55, 0xAA}, faults.replyDelayReads);
+            pushReport({kRoutesModeMarker.begin(), kRoutesModeMarker.end()}, faults.replyDelayReads);
     } else {
         routesRequest(data);
     }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -278,5 +279,25 @@ TEST(ConfigImage, RouteOnAgreesWithTheRoutesListed)
         for (int s = Route::kRouter; s < ports; ++s)
             for (int t = Route::kRouter; t < ports; ++t)
                 ASSERT_EQ(image.routeOn({s, t}), listed.count({s, t}) == 1) << s << " -> " << t;
+    }
+}
+
+// A device name is stored in code page 1252: every byte but NUL stands for
+// one character and back, and a character with no byte of its own (or NUL) is
+// refused and named, never stored as something else.
+TEST(ConfigImage, DeviceNamesEncodeAsTheyDecode)
+{
+    for (int b = 1; b < 256; ++b) {
+        const std::string one(1, static_cast<char>(b));
+        const std::optional<std::string> again = encodeDeviceName(decodeDeviceName(one));
+        ASSERT_TRUE(again.has_value()) << b;
+        EXPECT_EQ(*again, one) << b;
+    }
+    EXPECT_EQ(decodeDeviceName("\x80 Keys \x99"), QString::fromUtf8("€ Keys ™"));
+    EXPECT_EQ(encodeDeviceName(QString::fromUtf8("€ Keys ™")), std::optional<std::string>("\x80 Keys \x99"));
+    for (const char16_t refusedUnit : {u'\u0000', u'\u0080', u'\u0100', u'\u2603'}) {
+        QChar refused;
+        EXPECT_FALSE(encodeDeviceName(QStringLiteral("ab") + QChar(refusedUnit), &refused).has_value()) << int(refusedUnit);
+        EXPECT_EQ(refused, QChar(refusedUnit));
     }
 }
