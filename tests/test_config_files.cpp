@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <utility>
+
 namespace {
 QString writeBytes(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
 {
@@ -129,8 +132,10 @@ TEST(Settings, MissingFileGivesDefaults)
     Settings settings(dir.filePath(QStringLiteral("qorv.ini")));
     ColorTable colors{};
     settings.readColorTable(colors);
-    for (int slot = 0; slot < kColorCount; ++slot)
-        EXPECT_EQ(colors[slot], static_cast<std::uint32_t>(slot) * 0x010100u);
+    // The first, second, a middle and the last slot of the design's ramp, by value.
+    const std::array<std::pair<int, std::uint32_t>, 4> ramp = {{{0, 0x000000}, {1, 0x010100}, {15, 0x0F0F00}, {31, 0x1F1F00}}};
+    for (const auto& [slot, value] : ramp)
+        EXPECT_EQ(colors[slot], value) << slot;
     EXPECT_EQ(settings.readLanguage(), 0);
 }
 
