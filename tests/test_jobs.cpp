@@ -242,3 +242,34 @@ TEST_F(JobTest, AnUpdateOnceErasedCannotBeCancelled)
     EXPECT_TRUE(form->jobBar->isHidden());
     EXPECT_EQ(router.mode, RouterMode::Routes) << "the new firmware runs";
 }
+
+// While another window is active the window's own focus still waits and comes
+// back: Recibir, pressed and then taken away by its job and by the router
+// going, has the focus again afterwards, so the next Space presses it again.
+TEST_F(JobTest, TheFocusWaitsAlsoWhileAnotherWindowIsActive)
+{
+    ASSERT_NO_FATAL_FAILURE(startAtFirstControl(keysAndSynth()));
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(form->focusWidget(), form->botonRecibir);
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_FALSE(form->isActiveWindow());
+
+    QTest::mouseClick(form->botonRecibir, Qt::LeftButton);
+    ASSERT_TRUE(form->jobBar->isVisible());
+    EXPECT_EQ(form->focusWidget(), form->jobBar->cancelButton());
+    finishJob();
+    EXPECT_EQ(logLines().back(), QString::fromUtf8("Configuración recibida"));
+    EXPECT_EQ(form->focusWidget(), form->botonRecibir);
+
+    router.unplug();
+    tick(1500);
+    ASSERT_FALSE(form->botonRecibir->isEnabled());
+    EXPECT_EQ(form->focusWidget(), form->Memo1);
+    router.plugIn();
+    tick(1500);
+    ASSERT_TRUE(form->botonRecibir->isEnabled());
+    EXPECT_EQ(form->focusWidget(), form->botonRecibir);
+}

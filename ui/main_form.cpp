@@ -440,23 +440,26 @@ void TMainForm::statusChanged(const RouterStatus& status)
         {botonTodo, states.update},     {botonConectar, states.connect}, {botonFVer, states.version},
         {botonAbrir, states.open},
     };
+    // The window's focus child, also while another window is active: the
+    // focus waits and comes back there too.
+    const auto focused = [this](const QWidget* widget) { return focusWidget() == widget; };
     for (const auto& [button, enabled] : buttons) {
         // Qt would pass the focus of a disabled button to the next one in
         // the chain; it waits instead on Cancelar while a job runs (what the
         // user can do then, and it names the job), else in the log, where the
         // outcome is written.
-        if (!enabled && button->hasFocus()) {
+        if (!enabled && focused(button)) {
             focusLent_ = button;
             (cancel->isVisible() ? static_cast<QWidget*>(cancel) : Memo1)->setFocus(Qt::OtherFocusReason);
         }
         button->setEnabled(enabled);
     }
-    const bool focusWaits = Memo1->hasFocus() || cancel->hasFocus();
+    const bool focusWaits = focused(Memo1) || focused(cancel);
     if (focusLent_ && focusLent_->isEnabled()) {
         if (focusWaits)
             focusLent_->setFocus(Qt::OtherFocusReason);
         focusLent_ = nullptr;
-    } else if (!jobRuns && cancel->hasFocus()) {
+    } else if (!jobRuns && focused(cancel)) {
         Memo1->setFocus(Qt::OtherFocusReason);
     }
     // The bar goes once the focus has left it: hidden with the focus, Qt

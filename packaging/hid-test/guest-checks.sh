@@ -277,10 +277,10 @@ block_edge_in_window() {
     wait_for_traffic "$before" 15 || return 1
     sleep 2
     before=$(traffic)
-    # Recibir, disabled while the router was gone, handed the focus on to the
-    # first control; Shift+Tab reaches it again. (The window is never made the
-    # active one on this bare X server, so its shortcuts do not fire here.)
-    DISPLAY=:1 xdotool key shift+Tab key space
+    # Recibir, disabled while the router was gone, lent its focus to the log
+    # and has it back: Space presses it. (The window is never made the active
+    # one on this bare X server, so its shortcuts do not fire here.)
+    DISPLAY=:1 xdotool key space
     wait_for_traffic $((before + 60)) 30 || return 1
     # The window keeps it once two reads agreed; what the router held is known once it is gone.
     local i
