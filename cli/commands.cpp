@@ -453,9 +453,32 @@ int update(const QString& path, const RouterAccess& access)
     c.session.update().startUpdate();
     Progress progress(access, QStringLiteral("update"), c.session.firmwareCheck().records);
     const std::uint32_t start = access.clock->now();
+    bool interruptAnswered = false;
     // Done once the router has been looked for after the Jump, found or not.
     while (c.view.status.outcome != RouterStatus::Outcome::Updated || c.view.status.reconnecting) {
         const RouterStatus& status = c.view.status;
+        // Ctrl+C stops the update only before its Erase has gone out; after
+        // it, stopping would leave the router without firmware, which a
+        // second Ctrl+C still can.
+        if (access.interrupted && access.interrupted->load() && !interruptAnswered) {
+            interruptAnswered = true;
+            if (status.job != RouterStatus::Job::Update) {
+                // Updated and restarted: only its coming back is awaited.
+                progress.finish();
+                print(access.err, QStringLiteral("qorvctl: interrupted while the updated router restarts; "
+                                                 "qorvctl doctor finds it once it is back\n"));
+                return kExitInterrupted;
+            }
+            c.session.cancelJob();
+            if (status.outcome != RouterStatus::Outcome::Stopped) {
+                progress.finish();
+                if (!c.view.echo)
+                    print(access.err, messageText(Msg::UpdateNotCancellable, UiLanguage::English) + QLatin1Char('\n'));
+                print(access.err, QStringLiteral("qorvctl: the update goes on; Ctrl+C again ends qorvctl at once, "
+                                                 "and leaves the router without firmware\n"));
+            }
+            continue;
+        }
         if (status.outcome == RouterStatus::Outcome::VerifyFailed) {
             progress.finish();
             print(access.err, QStringLiteral("qorvctl: verification failed (%1); the new firmware was not started\n")
@@ -470,6 +493,8 @@ int update(const QString& path, const RouterAccess& access)
             print(access.err, QStringLiteral("qorvctl: %1. %2.\n")
                                   .arg(why, messageText({status.flashErased ? Msg::FlashLeftErased : Msg::FirmwareUntouched},
                                                         UiLanguage::English)));
+            if (status.stop == UpdateStop::Cancelled)
+                return kExitInterrupted;
             return status.stop == UpdateStop::RouterGone ? kExitNoRouter : kExitNoAnswer;
         }
         if (access.clock->now() - start > kUpdateMilliseconds) {

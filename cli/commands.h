@@ -41,7 +41,7 @@ inline constexpr ExitCodeMeaning kExitCodeMeanings[] = {
     {kExitVerifyFailed, "the flash did not verify (the new firmware was not started)"},
     {kExitNotBack, "updated and started, but the router did not come back on USB"},
     {kExitNotKept, "sent, but read back the router does not hold it"},
-    {kExitInterrupted, "a receive or send interrupted by Ctrl+C"},
+    {kExitInterrupted, "a receive or send interrupted by Ctrl+C (an update only before it erased the flash)"},
 };
 
 // Where the commands that talk to the router get the router, the time and the terminal.

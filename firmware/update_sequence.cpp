@@ -139,6 +139,9 @@ void UpdateSequence::linkFailed()
 
 bool UpdateSequence::cancel()
 {
+    // Counting down, the router already copies its new firmware.
+    if (pace_ == Pace::CountingDown)
+        return false;
     if (!UpdateAll)
         return true;
     if (boot_.lastCommand() != BootCommand::Erase || boot_.transmissions() != 0)

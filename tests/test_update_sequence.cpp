@@ -588,8 +588,11 @@ TEST(UpdateOnItsOwn, CountsDownAfterTheJumpAndStopsOnlyBeforeTheErase)
     ASSERT_TRUE(whole.update.fileAccepted());
     whole.update.startUpdate();
     EXPECT_EQ(whole.update.pace(), UpdateSequence::Pace::Running);
-    while (whole.update.pace() != UpdateSequence::Pace::Idle && whole.ticks < 20000)
+    while (whole.update.pace() != UpdateSequence::Pace::Idle && whole.ticks < 20000) {
         whole.tick();
+        if (whole.update.pace() == UpdateSequence::Pace::CountingDown && whole.at(UpdateEvent::Kind::Restarted).empty())
+            ASSERT_FALSE(whole.update.cancel()) << "refused while the router copies its new firmware";
+    }
     ASSERT_EQ(whole.update.pace(), UpdateSequence::Pace::Idle);
     const std::vector<int> restarted = whole.at(UpdateEvent::Kind::Restarted);
     ASSERT_EQ(restarted.size(), 1u) << "the count-down ended the update once";
