@@ -105,12 +105,12 @@ case "$cmd" in
         install_missing "${base[@]}" "${screen_reader[@]}"
         build build
         run_tests build
-        bash packaging/screen-reader-check.sh build/qorv-config
+        bash tests/system/screen-reader-check.sh build/qorv-config
         bash tests/system/window-answers-check.sh build/qorv-config ;;
     screen-reader)
         install_missing "${base[@]}" "${screen_reader[@]}"
         QORV_TARGET=qorv-config build build
-        bash packaging/screen-reader-check.sh build/qorv-config ;;
+        bash tests/system/screen-reader-check.sh build/qorv-config ;;
     sanitize)
         install_missing "${base[@]}"
         build build-asan -DQORV_SANITIZE=ON
@@ -130,10 +130,10 @@ case "$cmd" in
         build-bench/bench/qorv-bench-exchange
         echo "load average before the window's event loop is timed: $(cut -d' ' -f1-3 /proc/loadavg)"
         QT_QPA_PLATFORM=offscreen build-bench/bench/qorv-bench-window-gaps
-        bash packaging/idle-cpu.sh build-bench/qorv-config 10 routes
-        bash packaging/idle-cpu.sh build-bench/qorv-config 10 update
-        bash packaging/idle-cpu.sh build-bench/qorv-config 10 none
-        bash packaging/start-footprint.sh build-bench/qorv-config 31 ;;
+        bash bench/idle-cpu.sh build-bench/qorv-config 10 routes
+        bash bench/idle-cpu.sh build-bench/qorv-config 10 update
+        bash bench/idle-cpu.sh build-bench/qorv-config 10 none
+        bash bench/start-footprint.sh build-bench/qorv-config 31 ;;
     fuzz)
         # clang only recommends its sanitizer and libFuzzer runtimes; without them nothing links.
         install_missing "${base[@]}" clang libclang-rt-dev
@@ -165,7 +165,7 @@ case "$cmd" in
         if [ "${QORV_HID_TEST_WINDOWS:-1}" != 0 ] && ! ls build-windows/QORVConfig-*-win64.zip >/dev/null 2>&1; then
             "$0" windows
         fi
-        bash packaging/hid-test/run.sh build ;;
+        bash tests/system/hid-test/run.sh build ;;
     windows)
         # Programs, tests and installer are all 64-bit: wine's 64-bit half is enough.
         install_missing "${base[@]}" g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \

@@ -18,8 +18,8 @@ speech=$work/orca.log
 passed=0
 failed=0
 
-# shellcheck source=../tests/system/virtual-desktop.sh
-. "$(dirname "$0")/../tests/system/virtual-desktop.sh"
+# shellcheck source=virtual-desktop.sh
+. "$(dirname "$0")/virtual-desktop.sh"
 export SPEECHD_ADDRESS=unix_socket:$work/no-speech-server
 # Orca's own words ("checked", "column header") in English; the window speaks Spanish.
 export LANG=C.UTF-8 LC_ALL=C.UTF-8

@@ -4,8 +4,8 @@
 # build/window.png, without a display. The README's picture (data/window.png)
 # is a screenshot of a first start instead, with the colours a user first sees.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-cmake -S . -B build >/dev/null
+cd "$(dirname "$0")/../.."
+cmake -S . -B build -DQORV_TESTS=ON >/dev/null
 cmake --build build --target qorv-render-window -j "$(nproc)" >/dev/null
-QT_QPA_PLATFORM=offscreen ./build/qorv-render-window "${1:-build/window.png}" "${2:-}"
+QT_QPA_PLATFORM=offscreen ./build/tests/qorv-render-window "${1:-build/window.png}" "${2:-}"
 echo "wrote ${1:-build/window.png}"

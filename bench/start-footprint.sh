@@ -26,7 +26,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for yardstick in blank_window plain_window; do
     # shellcheck disable=SC2046
-    g++ -std=c++17 -O2 -fPIC -I"$here" "$here/packaging/$yardstick.cpp" -o "$work/${yardstick/_/-}" \
+    g++ -std=c++17 -O2 -fPIC -I"$here" "$here/bench/$yardstick.cpp" -o "$work/${yardstick/_/-}" \
         $(pkg-config --cflags --libs Qt6Widgets)
 done
 declare -A path=([blank]="$work/blank-window" [plain]="$work/plain-window" [program]="$program")
