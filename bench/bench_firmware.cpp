@@ -105,9 +105,10 @@ class NullView final : public SessionView {
 public:
     void logMessage(const LogMessage& m) override
     {
-        sending = m.id == Msg::UpdateStep && m.step == UpdateStep::SendingFirmware;
-        updated = updated || m.id == Msg::Updated;
-        verified = verified || m.id == Msg::VerifyComplete;
+        const auto* step = m.mention<Mention::UpdateStep>();
+        sending = step && step->step == UpdateStep::SendingFirmware;
+        updated = updated || m.id() == Msg::Updated;
+        verified = verified || m.id() == Msg::VerifyComplete;
     }
     void statusChanged(const RouterStatus&) override {}
     void showError(const LogMessage&) override {}

@@ -482,16 +482,16 @@ int update(const QString& path, const RouterAccess& access)
         if (status.outcome == RouterStatus::Outcome::VerifyFailed) {
             progress.finish();
             print(access.err, QStringLiteral("qorvctl: verification failed (%1); the new firmware was not started\n")
-                                  .arg(messageText(LogMessage::crcLine(status.routerCrc, status.toolCrc), UiLanguage::English)));
+                                  .arg(messageText(Mention::CrcLine{status.routerCrc, status.toolCrc}, UiLanguage::English)));
             return kExitVerifyFailed;
         }
         if (status.outcome == RouterStatus::Outcome::Stopped) {
             progress.finish();
-            QString why = messageText(LogMessage::updateStopped(status.stop), UiLanguage::English);
+            QString why = messageText(Mention::UpdateStopped{status.stop}, UiLanguage::English);
             if (status.stop == UpdateStop::NoAnswer)
                 why += QStringLiteral(" (the %1 got no answer)").arg(commandName(status.stoppedCommand));
             print(access.err, QStringLiteral("qorvctl: %1. %2.\n")
-                                  .arg(why, messageText({status.flashErased ? Msg::FlashLeftErased : Msg::FirmwareUntouched},
+                                  .arg(why, messageText(status.flashErased ? Msg::FlashLeftErased : Msg::FirmwareUntouched,
                                                         UiLanguage::English)));
             if (status.stop == UpdateStop::Cancelled)
                 return kExitInterrupted;

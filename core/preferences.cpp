@@ -46,14 +46,14 @@ bool Preferences::setColor(int slot, std::uint32_t color)
     colors_[slot] = color;
     if (settings_ && settings_->writeColor(slot, color))
         return true;
-    showError_(LogMessage::aboutFile(Msg::UnableToWrite, settingsPath()));
+    showError_(Mention::UnableToWrite{settingsPath()});
     return false;
 }
 
 bool Preferences::setLanguage(UiLanguage newLanguage)
 {
     if (!settings_ || !settings_->writeLanguage(static_cast<int>(newLanguage))) {
-        showError_(LogMessage::aboutFile(Msg::UnableToWrite, settingsPath()));
+        showError_(Mention::UnableToWrite{settingsPath()});
         return false;
     }
     language_ = newLanguage;

@@ -215,36 +215,36 @@ void Session::updateEvent(const UpdateEvent& event)
     using Kind = UpdateEvent::Kind;
     switch (event.kind) {
     case Kind::Version:
-        view_.logMessage(LogMessage::updateMode(event.major, event.minor));
+        view_.logMessage(Mention::UpdateMode{event.major, event.minor});
         status_.mode = RouterMode::Update;
         status_.firmwareMajor = event.major;
         status_.firmwareMinor = event.minor;
         status_.exchangeReady = false;
         break;
     case Kind::FileAccepted:
-        view_.logMessage(LogMessage::aboutFile(Msg::HexFileAccepted, firmwareName_));
+        view_.logMessage(Mention::HexFileAccepted{firmwareName_});
         break;
     case Kind::FileRefused:
-        view_.logMessage(LogMessage::aboutFile(Msg::HexFileRefused, firmwareName_));
+        view_.logMessage(Mention::HexFileRefused{firmwareName_});
         // That line says all there is to say of a file that is no QORV firmware at
         // all; of one that is, the reason it cannot be programmed whole follows.
         if (!event.check.ok() && event.check.problem != FirmwareProblem::Signature
             && event.check.problem != FirmwareProblem::Unreadable)
-            view_.logMessage(LogMessage::firmwareProblem(event.check.problem, event.check.line));
+            view_.logMessage(Mention::FirmwareProblem{event.check.problem, event.check.line});
         break;
     case Kind::Step:
-        view_.logMessage(LogMessage::updateStep(event.step));
+        view_.logMessage(Mention::UpdateStep{event.step});
         stepTaken(event.step);
         break;
     case Kind::Verified:
-        view_.logMessage(LogMessage::crcLine(event.routerCrc, event.toolCrc));
+        view_.logMessage(Mention::CrcLine{event.routerCrc, event.toolCrc});
         if (event.match)
             view_.logMessage(Msg::VerifyComplete);
         status_.routerCrc = event.routerCrc;
         status_.toolCrc = event.toolCrc;
         break;
     case Kind::Stopped:
-        view_.logMessage(LogMessage::updateStopped(event.stop));
+        view_.logMessage(Mention::UpdateStopped{event.stop});
         view_.logMessage(event.flashErased ? Msg::FlashLeftErased : Msg::FirmwareUntouched);
         status_.updateRunning = false;
         endJob();
@@ -304,12 +304,13 @@ void Session::exchangeFailed(ConfigExchange::Outcome outcome, const ConfigExchan
     case ConfigExchange::Outcome::NoAnswer:
     case ConfigExchange::Outcome::WrongAck:
         if (outcome == ConfigExchange::Outcome::WrongAck)
-            view_.logMessage(LogMessage::wrongAck(static_cast<int>(failure.acknowledged), static_cast<int>(failure.block)));
+            view_.logMessage(Mention::WrongAck{failure.acknowledged, failure.block});
         else if (!failure.answeredAny)
             view_.logMessage(status_.mode == RouterMode::Routes ? Msg::QuietAfterProbe : Msg::NoConfigAnswer);
+        else if (sending && failure.phase == ConfigExchange::Phase::Check)
+            view_.logMessage(Mention::StoppedWhileChecking{static_cast<int>(failure.bytesMoved)});
         else
-            view_.logMessage(LogMessage::stoppedAnswering(sending && failure.phase == ConfigExchange::Phase::Check,
-                                                          static_cast<int>(failure.bytesMoved)));
+            view_.logMessage(Mention::StoppedAnswering{static_cast<int>(failure.bytesMoved)});
         view_.logMessage(Msg::Offline);
         status_.exchangeReady = false;
         break;
@@ -317,7 +318,7 @@ void Session::exchangeFailed(ConfigExchange::Outcome outcome, const ConfigExchan
         QStringList offsets;
         for (std::size_t offset : failure.blocksNotKept)
             offsets << offsetText(offset);
-        view_.logMessage(LogMessage::blocksNotKept(offsets.join(QStringLiteral(", "))));
+        view_.logMessage(Mention::BlocksNotKept{offsets.join(QStringLiteral(", "))});
         break;
     }
     case ConfigExchange::Outcome::Unconfirmed:
@@ -425,8 +426,8 @@ void Session::exchangeEnded(ExchangeWorker::Result& result)
     if (exchangeResult_->saved)
         document_.markStored();
     else
-        view_.logMessage(LogMessage::unableToSave(QDir::toNativeSeparators(preferences_.lastConfigPath()),
-                                                  exchangeResult_->whyNotSaved));
+        view_.logMessage(Mention::UnableToSave{QDir::toNativeSeparators(preferences_.lastConfigPath()),
+                                                exchangeResult_->whyNotSaved});
     view_.logMessage(Msg::ConfigReceived);
 }
 
@@ -504,11 +505,10 @@ bool Session::openConfiguration(const QString& path)
         document_.replace(image, {EditKind::Open, QFileInfo(path).fileName(), {}});
         return true;
     case ConfigurationRead::Result::Unreadable:
-        view_.logMessage(LogMessage::aboutFile(Msg::UnableToOpen, QDir::toNativeSeparators(path)));
+        view_.logMessage(Mention::UnableToOpen{QDir::toNativeSeparators(path)});
         return false;
     case ConfigurationRead::Result::WrongSize:
-        view_.logMessage(LogMessage::wrongConfigSize(QDir::toNativeSeparators(path),
-                                                    static_cast<int>(std::min<qint64>(read.size, INT32_MAX))));
+        view_.logMessage(Mention::WrongConfigSize{QDir::toNativeSeparators(path), read.size});
         return false;
     }
     return false;
@@ -521,6 +521,6 @@ bool Session::saveConfiguration(const QString& path)
         document_.markStored();
         return true;
     }
-    view_.logMessage(LogMessage::unableToSave(QDir::toNativeSeparators(path), why));
+    view_.logMessage(Mention::UnableToSave{QDir::toNativeSeparators(path), why});
     return false;
 }

@@ -23,18 +23,22 @@ public:
     {
         std::vector<Msg> result;
         for (const LogMessage& m : log)
-            result.push_back(m.id);
+            result.push_back(m.id());
         return result;
     }
     // The last line is the given step of an update.
-    bool lastIs(UpdateStep step) const { return !log.empty() && log.back().id == Msg::UpdateStep && log.back().step == step; }
+    bool lastIs(UpdateStep step) const
+    {
+        const auto* last = log.empty() ? nullptr : log.back().mention<Mention::UpdateStep>();
+        return last && last->step == step;
+    }
     // The update's steps, in the order they were logged.
     std::vector<UpdateStep> steps() const
     {
         std::vector<UpdateStep> result;
         for (const LogMessage& m : log)
-            if (m.id == Msg::UpdateStep)
-                result.push_back(m.step);
+            if (const auto* step = m.mention<Mention::UpdateStep>())
+                result.push_back(step->step);
         return result;
     }
     bool enabled(Button button) const

@@ -508,8 +508,10 @@ TEST_F(ExchangeSession, ReceiveThatCannotKeepTheLastFileSaysWhy)
     view.log.clear();
     EXPECT_TRUE(receive());
     ASSERT_EQ(view.ids(), (std::vector<Msg>{Msg::UnableToSave, Msg::ConfigReceived}));
-    EXPECT_EQ(view.log[0].text, QDir::toNativeSeparators(last));
-    EXPECT_FALSE(view.log[0].detail.isEmpty()) << "the system's reason";
+    const auto* unsaved = view.log[0].mention<Mention::UnableToSave>();
+    ASSERT_NE(unsaved, nullptr);
+    EXPECT_EQ(unsaved->file, QDir::toNativeSeparators(last));
+    EXPECT_FALSE(unsaved->reason.isEmpty()) << "the system's reason";
     EXPECT_EQ(session.image(), router.image);
     EXPECT_TRUE(QFileInfo(last).isDir());
 }

@@ -88,14 +88,16 @@ TEST(ConfigFiles, FailedSaveIsLoggedWithTheFileName)
         view.log.clear();
         session.saveConfiguration(target);
         ASSERT_EQ(view.ids(), std::vector<Msg>{Msg::UnableToSave});
-        EXPECT_EQ(view.log[0].text, QDir::toNativeSeparators(target));
-        EXPECT_FALSE(view.log[0].detail.isEmpty()) << "the system's reason";
+        const auto* unsaved = view.log[0].mention<Mention::UnableToSave>();
+        ASSERT_NE(unsaved, nullptr);
+        EXPECT_EQ(unsaved->file, QDir::toNativeSeparators(target));
+        EXPECT_FALSE(unsaved->reason.isEmpty()) << "the system's reason";
         EXPECT_EQ(messageText(view.log[0], UiLanguage::Spanish),
-                  QStringLiteral("No se pudo guardar %1: %2").arg(QDir::toNativeSeparators(target), view.log[0].detail));
+                  QStringLiteral("No se pudo guardar %1: %2").arg(QDir::toNativeSeparators(target), unsaved->reason));
     }
     EXPECT_TRUE(QFileInfo(targets[1]).isDir());
 #if !defined(Q_OS_WIN)
-    EXPECT_EQ(view.log[0].detail, QStringLiteral("Is a directory"));
+    EXPECT_EQ(view.log[0].mention<Mention::UnableToSave>()->reason, QStringLiteral("Is a directory"));
 #endif
 }
 

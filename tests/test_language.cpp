@@ -14,26 +14,45 @@ TEST(Texts, MessagesAreFormattedInBothLanguages)
         const char* english;
     };
     const std::array<Case, 9> cases = {{
-        {LogMessage::updateMode(1, 5), "QORV en modo Actualización\r\nQORV Firmware Version: 1.05",
+        {Mention::UpdateMode{1, 5}, "QORV en modo Actualización\r\nQORV Firmware Version: 1.05",
          "QORV in update mode\r\nQORV Firmware Version: 1.05"},
-        {LogMessage::updateMode(2, 10), "QORV en modo Actualización\r\nQORV Firmware Version: 2.10",
+        {Mention::UpdateMode{2, 10}, "QORV en modo Actualización\r\nQORV Firmware Version: 2.10",
          "QORV in update mode\r\nQORV Firmware Version: 2.10"},
-        {LogMessage::updateMode(-128, -1), "QORV en modo Actualización\r\nQORV Firmware Version: -128.-1",
+        {Mention::UpdateMode{-128, -1}, "QORV en modo Actualización\r\nQORV Firmware Version: -128.-1",
          "QORV in update mode\r\nQORV Firmware Version: -128.-1"},
-        {LogMessage::crcLine(0xBEEF, 0xAB), "crc=BEEF crcT=AB", "crc=BEEF crcT=AB"},
-        {LogMessage::aboutFile(Msg::HexFileRefused, QStringLiteral("C:\\fw.hex")), "C:\\fw.hex no es un firmware válido para el QORV.",
+        {Mention::CrcLine{0xBEEF, 0xAB}, "crc=BEEF crcT=AB", "crc=BEEF crcT=AB"},
+        {Mention::HexFileRefused{QStringLiteral("C:\\fw.hex")}, "C:\\fw.hex no es un firmware válido para el QORV.",
          "C:\\fw.hex is not a valid firmware for QORV."},
-        {LogMessage::updateStep(UpdateStep::Verifying), "Verificando\r\n", "verifying\r\n"},
-        {LogMessage::updateStep(UpdateStep::VerifyFailed), "Error en la verificación", "Verification failed"},
-        {LogMessage::firmwareProblem(FirmwareProblem::Checksum, 7),
+        {Mention::UpdateStep{UpdateStep::Verifying}, "Verificando\r\n", "verifying\r\n"},
+        {Mention::UpdateStep{UpdateStep::VerifyFailed}, "Error en la verificación", "Verification failed"},
+        {Mention::FirmwareProblem{FirmwareProblem::Checksum, 7},
          "Línea 7: suma de comprobación incorrecta.", "Line 7: wrong checksum."},
-        {LogMessage::updateStopped(UpdateStop::NoAnswer), "Actualización detenida: el QORV no responde",
+        {Mention::UpdateStopped{UpdateStop::NoAnswer}, "Actualización detenida: el QORV no responde",
          "Update stopped: the QORV does not answer"},
     }};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.english);
         EXPECT_EQ(messageText(c.message, UiLanguage::Spanish), QString::fromUtf8(c.spanish));
         EXPECT_EQ(messageText(c.message, UiLanguage::English), QString::fromUtf8(c.english));
+    }
+}
+
+// A message built from its Msg alone is worded whole: every message whose text
+// has a blank to fill is one built from its Mention, in every language.
+TEST(Texts, MessagesWithoutMentionHaveNothingLeftToFill)
+{
+    EXPECT_TRUE(LogMessage::mentions(Msg::WrongAck));
+    EXPECT_FALSE(LogMessage::mentions(Msg::ConfigReceived));
+    for (int i = 0; i <= static_cast<int>(Msg::UpdateNotCancellable); ++i) {
+        const Msg message = static_cast<Msg>(i);
+        if (LogMessage::mentions(message))
+            continue;
+        for (const LanguageInfo& language : kLanguages) {
+            const QString text = messageText(message, language.language);
+            SCOPED_TRACE(text.toStdString());
+            EXPECT_FALSE(text.isEmpty());
+            EXPECT_FALSE(text.contains(QLatin1Char('%')));
+        }
     }
 }
 

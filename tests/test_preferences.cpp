@@ -78,7 +78,7 @@ TEST_F(PreferencesTest, AChoiceThatCannotBeStoredIsReported)
     EXPECT_EQ(preferences.language(), UiLanguage::Spanish);
     ASSERT_EQ(errors.size(), 2u);
     for (const LogMessage& error : errors) {
-        EXPECT_EQ(error.id, Msg::UnableToWrite);
-        EXPECT_EQ(error.text, ini);
+        ASSERT_NE(error.mention<Mention::UnableToWrite>(), nullptr);
+        EXPECT_EQ(error.mention<Mention::UnableToWrite>()->settingsFile, ini);
     }
 }

@@ -61,8 +61,8 @@ TEST_F(UpdateTest, VersionReplyShowsUpdateModeAndSwitchesButtons)
 {
     tick(3);
     ASSERT_EQ(view.ids(), (std::vector<Msg>{Msg::Connected, Msg::UpdateMode}));
-    EXPECT_EQ(view.log[1].a, 1);
-    EXPECT_EQ(view.log[1].b, 5);
+    EXPECT_EQ(view.log[1].mention<Mention::UpdateMode>()->major, 1);
+    EXPECT_EQ(view.log[1].mention<Mention::UpdateMode>()->minor, 5);
     EXPECT_TRUE(view.enabled(Button::HexFile));
     EXPECT_FALSE(view.enabled(Button::Receive));
     EXPECT_FALSE(view.enabled(Button::Send));
@@ -76,8 +76,9 @@ TEST_F(UpdateTest, VersionBytesAreSigned)
     router.versionMinor = 0xFF;
     tick(3);
     ASSERT_EQ(view.log.size(), 2u);
-    EXPECT_EQ(view.log[1].a, -128);
-    EXPECT_EQ(view.log[1].b, -1);
+    ASSERT_NE(view.log[1].mention<Mention::UpdateMode>(), nullptr);
+    EXPECT_EQ(view.log[1].mention<Mention::UpdateMode>()->major, -128);
+    EXPECT_EQ(view.log[1].mention<Mention::UpdateMode>()->minor, -1);
 }
 
 // The whole chained update through the tick, against the zero-latency router.
@@ -100,8 +101,9 @@ TEST_F(UpdateTest, ChainedUpdateRunsToTheEndAndReconnectsInRoutesMode)
     EXPECT_EQ(view.ids(), expected);
     EXPECT_EQ(view.steps(), (std::vector<UpdateStep>{UpdateStep::Erasing, UpdateStep::Erased, UpdateStep::SendingFirmware,
                                                      UpdateStep::FirmwareSent, UpdateStep::Verifying, UpdateStep::Copying}));
-    const LogMessage& crc = view.log[5];
-    EXPECT_EQ(crc.a, crc.b);
+    const auto* crc = view.log[5].mention<Mention::CrcLine>();
+    ASSERT_NE(crc, nullptr);
+    EXPECT_EQ(crc->routerCrc, crc->toolCrc);
     EXPECT_EQ(router.programRecords, (std::vector<int>{11, 11, 11, 9}));
     // Record i (linear base 0x1D00, address 0x1000 + 16 i) lands 0x1000 + 16 i into
     // the flash image, program flash starting at 0x1D000000.
@@ -195,8 +197,8 @@ TEST_F(UpdateTest, CancelledDialogRefusesButKeepsTheFileHeld)
     const QString path = firmware(2);
     choose(path);
     session.chooseFirmware(nullptr, path);
-    EXPECT_EQ(view.log.back().id, Msg::HexFileRefused);
-    EXPECT_EQ(view.log.back().text, path);
+    EXPECT_EQ(view.log.back().id(), Msg::HexFileRefused);
+    EXPECT_EQ(view.log.back().mention<Mention::HexFileRefused>()->file, path);
     EXPECT_FALSE(view.enabled(Button::Update));
     // Held: a Program command still finds its records.
     session.update().program();
@@ -239,9 +241,10 @@ TEST_F(UpdateTest, RefusedFileNamesItsProblemAndNeverErases)
     const QString path = writeFirmware(dir, QStringLiteral("cut.hex"), {linearRecord(0x1D00), hexRecord(0, 0x1000, ramp(16))});
     choose(path);
     ASSERT_EQ(view.log.size(), 4u);
-    EXPECT_EQ(view.log[2].id, Msg::HexFileRefused);
-    EXPECT_EQ(view.log[3].id, Msg::FirmwareProblem);
-    EXPECT_EQ(view.log[3].problem, FirmwareProblem::NoEndRecord);
+    EXPECT_EQ(view.log[2].id(), Msg::HexFileRefused);
+    EXPECT_EQ(view.log[3].id(), Msg::FirmwareProblem);
+    ASSERT_NE(view.log[3].mention<Mention::FirmwareProblem>(), nullptr);
+    EXPECT_EQ(view.log[3].mention<Mention::FirmwareProblem>()->problem, FirmwareProblem::NoEndRecord);
     EXPECT_FALSE(view.enabled(Button::Update));
     session.update().startUpdate();
     tick(50);
@@ -288,8 +291,8 @@ TEST_F(UpdateTest, RouterThatStopsAnsweringStopsTheUpdate)
     }
     ASSERT_GE(view.log.size(), 2u);
     EXPECT_EQ(view.ids().back(), Msg::FlashLeftErased);
-    EXPECT_EQ(view.log[view.log.size() - 2].id, Msg::UpdateStopped);
-    EXPECT_EQ(view.log[view.log.size() - 2].stop, UpdateStop::NoAnswer);
+    EXPECT_EQ(view.log[view.log.size() - 2].id(), Msg::UpdateStopped);
+    EXPECT_EQ(view.log[view.log.size() - 2].mention<Mention::UpdateStopped>()->stop, UpdateStop::NoAnswer);
     EXPECT_LT(ticks, 3 * 500 + 100) << "three Program attempts, 500 ms apart";
     EXPECT_TRUE(view.enabled(Button::HexFile));
     EXPECT_TRUE(view.enabled(Button::Update));
@@ -516,7 +519,7 @@ TEST_F(UpdateTest, UnpluggedRouterStopsTheUpdateAtOnce)
         const std::vector<Msg> ids = view.ids();
         ASSERT_GE(ids.size(), 3u);
         EXPECT_EQ(ids[ids.size() - 3], Msg::UpdateStopped);
-        EXPECT_EQ(view.log[ids.size() - 3].stop, UpdateStop::RouterGone);
+        EXPECT_EQ(view.log[ids.size() - 3].mention<Mention::UpdateStopped>()->stop, UpdateStop::RouterGone);
         EXPECT_EQ(ids[ids.size() - 2], c.holds);
         EXPECT_EQ(ids.back(), Msg::Offline);
         EXPECT_EQ(session.mode(), SessionMode::Idle);
@@ -590,8 +593,9 @@ TEST(UpdateOnItsOwn, CountsDownAfterTheJumpAndStopsOnlyBeforeTheErase)
     EXPECT_EQ(whole.update.pace(), UpdateSequence::Pace::Running);
     while (whole.update.pace() != UpdateSequence::Pace::Idle && whole.ticks < 20000) {
         whole.tick();
-        if (whole.update.pace() == UpdateSequence::Pace::CountingDown && whole.at(UpdateEvent::Kind::Restarted).empty())
+        if (whole.update.pace() == UpdateSequence::Pace::CountingDown && whole.at(UpdateEvent::Kind::Restarted).empty()) {
             ASSERT_FALSE(whole.update.cancel()) << "refused while the router copies its new firmware";
+        }
     }
     ASSERT_EQ(whole.update.pace(), UpdateSequence::Pace::Idle);
     const std::vector<int> restarted = whole.at(UpdateEvent::Kind::Restarted);

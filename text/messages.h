@@ -3,9 +3,13 @@
 #include "firmware/update_types.h"
 
 #include <QString>
+#include <QtGlobal>
 
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 // The interface languages. The stored setting is the number: 0 Spanish, and any
 // other value English.
@@ -20,89 +24,150 @@ enum class Msg {
     Updated,
     ConfigReceived,
     ConfigSent,
-    UpdateMode,        // a = major, b = minor
-    HexFileAccepted,   // text = file name
-    HexFileRefused,    // text = file name
-    UpdateStep,        // step
-    CrcLine,           // a = the router's CRC, b = the tool's CRC
+    UpdateMode,
+    HexFileAccepted,
+    HexFileRefused,
+    UpdateStep,
+    CrcLine,
     VerifyComplete,
-    UnableToSave,      // text = file name, detail = the system's reason
-    UnableToWrite,     // text = settings file name; shown in the error box
-    FirmwareProblem,   // problem, b = line (0: none); follows HexFileRefused
-    UpdateStopped,     // stop
+    UnableToSave,
+    UnableToWrite,  // shown in the error box
+    FirmwareProblem,  // follows HexFileRefused
+    UpdateStopped,
     RouteTableFull,
     FlashLeftErased,     // after UpdateStopped, when the Erase had gone out
     FirmwareUntouched,   // after UpdateStopped, when it had not
     ConfigPartlyWritten, // after a send that did not finish
     ReceiveUnconfirmed,  // two reads of the configuration did not agree
-    UnableToOpen,        // text = file name
-    WrongConfigSize,     // text = file name, a = its size
+    UnableToOpen,
+    WrongConfigSize,
     NoConfigAnswer,      // a receive or send got no reply at all
     QuietAfterProbe,     // ... from a router that answered when connected
-    StoppedAnswering,    // a = image bytes moved before it went quiet
-    StoppedWhileChecking,  // a = bytes read back before it went quiet
-    WrongAck,            // a = the offset acknowledged, b = the block's offset
-    BlocksNotKept,       // text = the blocks' offsets
+    StoppedAnswering,
+    StoppedWhileChecking,
+    WrongAck,
+    BlocksNotKept,
     SendUnconfirmed,     // the read-backs of a send did not agree
     ReceiveCancelled,    // stopped by the user; nothing changed
     SendCancelled,       // stopped by the user; ConfigPartlyWritten follows
     UpdateNotCancellable,  // asked to stop an update after its Erase went out
 };
 
-// One message and what it mentions. A message without details is built from its
-// Msg alone; each message that carries details has a constructor naming them.
-struct LogMessage {
-    LogMessage(Msg message) : id(message) {}  // NOLINT: a bare Msg is a whole message
-    // HexFileAccepted, HexFileRefused, UnableToWrite, UnableToOpen.
-    static LogMessage aboutFile(Msg message, QString file) { return {message, 0, 0, std::move(file)}; }
-    static LogMessage updateMode(int major, int minor) { return {Msg::UpdateMode, major, minor}; }
-    static LogMessage crcLine(int routerCrc, int toolCrc) { return {Msg::CrcLine, routerCrc, toolCrc}; }
-    // `line` 0 when the problem belongs to no line.
-    static LogMessage firmwareProblem(FirmwareProblem problem, int line)
-    {
-        LogMessage message{Msg::FirmwareProblem, 0, line};
-        message.problem = problem;
-        return message;
-    }
-    static LogMessage updateStep(UpdateStep step)
-    {
-        LogMessage message{Msg::UpdateStep, 0, 0};
-        message.step = step;
-        return message;
-    }
-    static LogMessage updateStopped(UpdateStop stop)
-    {
-        LogMessage message{Msg::UpdateStopped, 0, 0};
-        message.stop = stop;
-        return message;
-    }
-    static LogMessage wrongConfigSize(QString file, int size) { return {Msg::WrongConfigSize, size, 0, std::move(file)}; }
-    static LogMessage unableToSave(QString file, QString reason)
-    {
-        LogMessage message{Msg::UnableToSave, 0, 0, std::move(file)};
-        message.detail = std::move(reason);
-        return message;
-    }
-    // `checking`: it went quiet while what it had been sent was read back.
-    static LogMessage stoppedAnswering(bool checking, int bytes)
-    {
-        return {checking ? Msg::StoppedWhileChecking : Msg::StoppedAnswering, bytes, 0};
-    }
-    static LogMessage wrongAck(int acknowledged, int block) { return {Msg::WrongAck, acknowledged, block}; }
-    static LogMessage blocksNotKept(QString offsets) { return {Msg::BlocksNotKept, 0, 0, std::move(offsets)}; }
-
-    Msg id;
-    // The details, by message as the constructors above name them: numbers,
-    // names, and the update's own reasons.
-    int a = 0;
-    int b = 0;
-    QString text;
-    QString detail;
-    FirmwareProblem problem = FirmwareProblem::None;
-    UpdateStep step = UpdateStep::Erasing;
+// What a message mentions, one type per message that mentions anything, each
+// naming its message: a message is built with exactly the details its text
+// needs, and the wording (texts.cpp) has one case per type, which the build
+// checks is there.
+namespace Mention {
+struct UpdateMode {
+    static constexpr Msg kId = Msg::UpdateMode;
+    int major = 0;
+    int minor = 0;
+};
+struct HexFileAccepted {
+    static constexpr Msg kId = Msg::HexFileAccepted;
+    QString file;
+};
+struct HexFileRefused {
+    static constexpr Msg kId = Msg::HexFileRefused;
+    QString file;
+};
+struct UpdateStep {
+    static constexpr Msg kId = Msg::UpdateStep;
+    ::UpdateStep step = ::UpdateStep::Erasing;
+};
+struct CrcLine {
+    static constexpr Msg kId = Msg::CrcLine;
+    int routerCrc = 0;
+    int toolCrc = 0;
+};
+struct UnableToSave {
+    static constexpr Msg kId = Msg::UnableToSave;
+    QString file;
+    QString reason;  // the system's
+};
+struct UnableToWrite {
+    static constexpr Msg kId = Msg::UnableToWrite;
+    QString settingsFile;
+};
+struct FirmwareProblem {
+    static constexpr Msg kId = Msg::FirmwareProblem;
+    ::FirmwareProblem problem = ::FirmwareProblem::None;
+    int line = 0;  // 0 when the problem belongs to no line
+};
+struct UpdateStopped {
+    static constexpr Msg kId = Msg::UpdateStopped;
     UpdateStop stop = UpdateStop::NoAnswer;
+};
+struct UnableToOpen {
+    static constexpr Msg kId = Msg::UnableToOpen;
+    QString file;
+};
+struct WrongConfigSize {
+    static constexpr Msg kId = Msg::WrongConfigSize;
+    QString file;
+    qint64 size = 0;
+};
+struct StoppedAnswering {
+    static constexpr Msg kId = Msg::StoppedAnswering;
+    int bytes = 0;  // of the image, moved before it went quiet
+};
+struct StoppedWhileChecking {
+    static constexpr Msg kId = Msg::StoppedWhileChecking;
+    int bytes = 0;  // read back before it went quiet
+};
+struct WrongAck {
+    static constexpr Msg kId = Msg::WrongAck;
+    std::size_t acknowledged = 0;  // the offset the router named
+    std::size_t block = 0;         // the block's own offset
+};
+struct BlocksNotKept {
+    static constexpr Msg kId = Msg::BlocksNotKept;
+    QString offsets;  // as the log lists them
+};
+} // namespace Mention
+
+// One message: a Msg alone when it mentions nothing, else its Mention.
+class LogMessage {
+public:
+    using Content = std::variant<Msg, Mention::UpdateMode, Mention::HexFileAccepted, Mention::HexFileRefused,
+                                 Mention::UpdateStep, Mention::CrcLine, Mention::UnableToSave, Mention::UnableToWrite,
+                                 Mention::FirmwareProblem, Mention::UpdateStopped, Mention::UnableToOpen,
+                                 Mention::WrongConfigSize, Mention::StoppedAnswering, Mention::StoppedWhileChecking,
+                                 Mention::WrongAck, Mention::BlocksNotKept>;
+
+    // Whether a message's text needs details, so that it is built from its Mention.
+    static constexpr bool mentions(Msg message) { return mentions(message, std::make_index_sequence<std::variant_size_v<Content>>{}); }
+
+    LogMessage(Msg message) : content_(message) { Q_ASSERT(!mentions(message)); }  // NOLINT: a bare Msg is a whole message
+    template <typename M, typename = decltype(M::kId)>
+    LogMessage(M mention) : content_(std::move(mention)) {}  // NOLINT: so is a Mention
+
+    Msg id() const
+    {
+        return std::visit([](const auto& content) { return idOf(content); }, content_);
+    }
+    // What it mentions, when it is that message.
+    template <typename M>
+    const M* mention() const { return std::get_if<M>(&content_); }
+    const Content& content() const { return content_; }
 
 private:
-    LogMessage(Msg message, int first, int second, QString name = {})
-        : id(message), a(first), b(second), text(std::move(name)) {}
+    static constexpr Msg idOf(Msg message) { return message; }
+    template <typename M>
+    static constexpr Msg idOf(const M&) { return M::kId; }
+    template <typename T>
+    static constexpr bool names(Msg message)
+    {
+        if constexpr (std::is_same_v<T, Msg>)
+            return false;
+        else
+            return T::kId == message;
+    }
+    template <std::size_t... I>
+    static constexpr bool mentions(Msg message, std::index_sequence<I...>)
+    {
+        return (names<std::variant_alternative_t<I, Content>>(message) || ...);
+    }
+
+    Content content_;
 };

@@ -227,45 +227,71 @@ QString uiText(Text text, UiLanguage language)
     return pick(kTexts[static_cast<std::size_t>(text)].entry, language);
 }
 
+namespace {
+QString pattern(Msg message, UiLanguage language)
+{
+    return pick(kMessages[static_cast<std::size_t>(message)].entry, language);
+}
+
+QString hexNumber(int value)
+{
+    return QString::number(value, 16).toUpper();
+}
+
+// Words a message: one case for the messages that mention nothing and one per
+// Mention, so a message type the wording does not know stops the build.
+struct Wording {
+    UiLanguage language;
+
+    QString operator()(Msg message) const { return pattern(message, language); }
+    QString operator()(const Mention::UpdateMode& m) const
+    {
+        return pattern(m.kId, language).arg(m.major).arg(m.minor, 2, 10, QLatin1Char('0'));
+    }
+    QString operator()(const Mention::HexFileAccepted& m) const { return pattern(m.kId, language).arg(m.file); }
+    QString operator()(const Mention::HexFileRefused& m) const { return pattern(m.kId, language).arg(m.file); }
+    QString operator()(const Mention::UpdateStep& m) const
+    {
+        return pick(row(kUpdateSteps, static_cast<int>(m.step)), language);
+    }
+    QString operator()(const Mention::CrcLine& m) const
+    {
+        return pattern(m.kId, language).arg(hexNumber(m.routerCrc), hexNumber(m.toolCrc));
+    }
+    QString operator()(const Mention::UnableToSave& m) const { return pattern(m.kId, language).arg(m.file, m.reason); }
+    QString operator()(const Mention::UnableToWrite& m) const { return pattern(m.kId, language).arg(m.settingsFile); }
+    QString operator()(const Mention::FirmwareProblem& m) const
+    {
+        const QString problem = pick(row(kFirmwareProblems, static_cast<int>(m.problem)), language);
+        return problem.contains(QLatin1String("%1")) ? problem.arg(m.line) : problem;
+    }
+    QString operator()(const Mention::UpdateStopped& m) const
+    {
+        return pick(row(kUpdateStops, static_cast<int>(m.stop)), language);
+    }
+    QString operator()(const Mention::UnableToOpen& m) const { return pattern(m.kId, language).arg(m.file); }
+    QString operator()(const Mention::WrongConfigSize& m) const
+    {
+        return pattern(m.kId, language).arg(m.file, QString::number(m.size));
+    }
+    QString operator()(const Mention::StoppedAnswering& m) const { return pattern(m.kId, language).arg(m.bytes); }
+    QString operator()(const Mention::StoppedWhileChecking& m) const { return pattern(m.kId, language).arg(m.bytes); }
+    QString operator()(const Mention::WrongAck& m) const
+    {
+        return pattern(m.kId, language).arg(offsetText(m.acknowledged), offsetText(m.block));
+    }
+    QString operator()(const Mention::BlocksNotKept& m) const { return pattern(m.kId, language).arg(m.offsets); }
+};
+} // namespace
+
 QString messageText(const LogMessage& message, UiLanguage language)
 {
-    const QString pattern = pick(kMessages[static_cast<std::size_t>(message.id)].entry, language);
-    switch (message.id) {
-    case Msg::UpdateMode:
-        return pattern.arg(message.a).arg(message.b, 2, 10, QLatin1Char('0'));
-    case Msg::CrcLine:
-        return pattern.arg(QString::number(message.a, 16).toUpper(), QString::number(message.b, 16).toUpper());
-    case Msg::HexFileAccepted:
-    case Msg::HexFileRefused:
-    case Msg::UnableToWrite:
-    case Msg::UnableToOpen:
-    case Msg::BlocksNotKept:
-        return pattern.arg(message.text);
-    case Msg::UnableToSave:
-        return pattern.arg(message.text, message.detail);
-    case Msg::StoppedAnswering:
-    case Msg::StoppedWhileChecking:
-        return pattern.arg(message.a);
-    case Msg::WrongAck:
-        return pattern.arg(offsetText(message.a), offsetText(message.b));
-    case Msg::WrongConfigSize:
-        return pattern.arg(message.text, QString::number(message.a));
-    case Msg::FirmwareProblem: {
-        const QString problem = pick(row(kFirmwareProblems, static_cast<int>(message.problem)), language);
-        return problem.contains(QLatin1String("%1")) ? problem.arg(message.b) : problem;
-    }
-    case Msg::UpdateStep:
-        return pick(row(kUpdateSteps, static_cast<int>(message.step)), language);
-    case Msg::UpdateStopped:
-        return pick(row(kUpdateStops, static_cast<int>(message.stop)), language);
-    default:
-        return pattern;
-    }
+    return std::visit(Wording{language}, message.content());
 }
 
 QString firmwareProblemText(const FirmwareCheck& check, UiLanguage language)
 {
-    return messageText(LogMessage::firmwareProblem(check.problem, check.line), language);
+    return messageText(Mention::FirmwareProblem{check.problem, check.line}, language);
 }
 
 namespace {
