@@ -23,6 +23,8 @@
 #include <set>
 
 namespace {
+// The language of the messages qorvctl shares with the window.
+constexpr UiLanguage kLanguage = UiLanguage::English;
 constexpr std::uint32_t kProbeMilliseconds = 1500;     // three Version attempts, 400 ms apart, and a margin
 constexpr std::uint32_t kUpdateMilliseconds = 30 * 60 * 1000;
 
@@ -70,7 +72,7 @@ QString refusal(const QString& path, const FirmwareCheck& check)
         return QStringLiteral("qorvctl: %1 is not a valid firmware for QORV (its first line must begin with \"%2\")\n")
             .arg(path, QString::fromLatin1(kFirmwareSignature));
     return QStringLiteral("qorvctl: %1 is not a valid firmware for QORV. %2\n")
-        .arg(path, firmwareProblemText(check, UiLanguage::English));
+        .arg(path, firmwareProblemText(check, kLanguage));
 }
 
 QString commandName(BootCommand command)
@@ -108,7 +110,7 @@ public:
     {
         total_ = step.total ? step.total : 1;
         const QString label = step.phase == Session::ExchangePhase::Check
-            ? QStringLiteral("%1, %2").arg(base_, uiText(Text::Checking, UiLanguage::English))
+            ? QStringLiteral("%1, %2").arg(base_, uiText(Text::Checking, kLanguage))
             : base_;
         if (label != label_)
             lastTenth_ = -1;
@@ -153,11 +155,11 @@ public:
     void logMessage(const LogMessage& message) override
     {
         if (echo)
-            print(stream_, messageText(message, UiLanguage::English).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed()
+            print(stream_, messageText(message, kLanguage).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed()
                                + QLatin1Char('\n'));
     }
     void statusChanged(const RouterStatus& published) override { status = published; }
-    void showError(const LogMessage& message) override { print(stream_, messageText(message, UiLanguage::English) + '\n'); }
+    void showError(const LogMessage& message) override { print(stream_, messageText(message, kLanguage) + '\n'); }
     void commandGaveUp(BootCommand) override { gaveUp = true; }
 
     bool echo = false;
@@ -295,51 +297,21 @@ int hexInfo(const QString& path, bool json, std::FILE* out, std::FILE* err)
     return kExitOk;
 }
 
-// What a failed exchange tells the terminal.
+// What a failed exchange tells the terminal: what the window logs, and the
+// exit code.
 int exchangeError(Session& session, Session::ExchangeOutcome outcome, bool sending, const RouterAccess& access)
 {
-    const Session::ExchangeFailure& failure = session.exchangeFailure();
-    const QString router = sending ? QStringLiteral("; its configuration may be partly written")
-                                   : QStringLiteral("; nothing was written");
+    print(access.err, QStringLiteral("qorvctl: %1\n").arg(messageText(session.failureMessage(outcome, sending), kLanguage)));
+    if (sending)
+        print(access.err, QStringLiteral("qorvctl: %1\n").arg(messageText(Msg::ConfigPartlyWritten, kLanguage)));
     switch (outcome) {
     case Session::ExchangeOutcome::LinkLost:
-        print(access.err, QStringLiteral("qorvctl: the router was disconnected%1\n").arg(router));
         return kExitNoRouter;
-    case Session::ExchangeOutcome::Unconfirmed:
-        print(access.err, sending ? QStringLiteral("qorvctl: the configuration was written, but reading it back to check it "
-                                                   "never gave the same bytes twice; it may be partly written\n")
-                                  : QStringLiteral("qorvctl: the router's configuration could not be confirmed: "
-                                                   "its reads never agreed; nothing was written\n"));
-        return kExitNoAnswer;
-    case Session::ExchangeOutcome::WrongAck:
-        print(access.err, QStringLiteral("qorvctl: the router acknowledged offset %1 for the block at %2%3\n")
-                              .arg(offsetText(failure.acknowledged), offsetText(failure.block), router));
-        return kExitNoAnswer;
     case Session::ExchangeOutcome::Cancelled:
-        print(access.err, sending ? QStringLiteral("qorvctl: interrupted; the router may hold part of the configuration\n")
-                                  : QStringLiteral("qorvctl: interrupted; nothing was written\n"));
         return kExitInterrupted;
-    case Session::ExchangeOutcome::NotKept: {
-        QStringList blocks;
-        for (std::size_t offset : failure.blocksNotKept)
-            blocks << offsetText(offset);
-        print(access.err, QStringLiteral("qorvctl: read back after %1 writes, the router does not hold the blocks at %2 "
-                                         "(32 bytes each); it now holds a partly written configuration\n")
-                              .arg(Session::kSendChecks)
-                              .arg(blocks.join(QStringLiteral(", "))));
+    case Session::ExchangeOutcome::NotKept:
         return kExitNotKept;
-    }
     default:
-        if (!failure.answeredAny)
-            print(access.err, QStringLiteral("qorvctl: the router answered when connected, but does not answer "
-                                             "configuration requests%1\n").arg(router));
-        else if (sending && failure.phase == Session::ExchangePhase::Check)
-            print(access.err, QStringLiteral("qorvctl: every block was acknowledged, but the router stopped answering "
-                                             "while it was read back to check it (after %1 of %2 bytes)%3\n")
-                                  .arg(failure.bytesMoved).arg(kImageSize).arg(router));
-        else
-            print(access.err, QStringLiteral("qorvctl: the router stopped answering after %1 of %2 bytes%3\n")
-                                  .arg(failure.bytesMoved).arg(kImageSize).arg(router));
         return kExitNoAnswer;
     }
 }
@@ -473,7 +445,7 @@ int update(const QString& path, const RouterAccess& access)
             if (status.outcome != RouterStatus::Outcome::Stopped) {
                 progress.finish();
                 if (!c.view.echo)
-                    print(access.err, messageText(Msg::UpdateNotCancellable, UiLanguage::English) + QLatin1Char('\n'));
+                    print(access.err, messageText(Msg::UpdateNotCancellable, kLanguage) + QLatin1Char('\n'));
                 print(access.err, QStringLiteral("qorvctl: the update goes on; Ctrl+C again ends qorvctl at once, "
                                                  "and leaves the router without firmware\n"));
             }
@@ -482,17 +454,17 @@ int update(const QString& path, const RouterAccess& access)
         if (status.outcome == RouterStatus::Outcome::VerifyFailed) {
             progress.finish();
             print(access.err, QStringLiteral("qorvctl: verification failed (%1); the new firmware was not started\n")
-                                  .arg(messageText(Mention::CrcLine{status.routerCrc, status.toolCrc}, UiLanguage::English)));
+                                  .arg(messageText(Mention::CrcLine{status.routerCrc, status.toolCrc}, kLanguage)));
             return kExitVerifyFailed;
         }
         if (status.outcome == RouterStatus::Outcome::Stopped) {
             progress.finish();
-            QString why = messageText(Mention::UpdateStopped{status.stop}, UiLanguage::English);
+            QString why = messageText(Mention::UpdateStopped{status.stop}, kLanguage);
             if (status.stop == UpdateStop::NoAnswer)
                 why += QStringLiteral(" (the %1 got no answer)").arg(commandName(status.stoppedCommand));
             print(access.err, QStringLiteral("qorvctl: %1. %2.\n")
                                   .arg(why, messageText(status.flashErased ? Msg::FlashLeftErased : Msg::FirmwareUntouched,
-                                                        UiLanguage::English)));
+                                                        kLanguage)));
             if (status.stop == UpdateStop::Cancelled)
                 return kExitInterrupted;
             return status.stop == UpdateStop::RouterGone ? kExitNoRouter : kExitNoAnswer;

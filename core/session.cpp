@@ -295,40 +295,52 @@ void Session::stepTaken(UpdateStep step)
 // A router that stopped answering keeps its link, as the design has it: the user
 // reconnects to enable the exchange again. One that is gone loses it. Every
 // failure first says what went wrong.
-void Session::exchangeFailed(ConfigExchange::Outcome outcome, const ConfigExchange::Failure& failure, bool sending)
+LogMessage Session::failureMessage(ExchangeOutcome outcome, bool sending) const
 {
+    const ConfigExchange::Failure& failure = exchangeFailure_;
     switch (outcome) {
+    case ConfigExchange::Outcome::Done:
     case ConfigExchange::Outcome::LinkLost:
-        dropLink();
         break;
     case ConfigExchange::Outcome::NoAnswer:
+        if (!failure.answeredAny)
+            return status_.mode == RouterMode::Routes ? Msg::QuietAfterProbe : Msg::NoConfigAnswer;
+        if (sending && failure.phase == ConfigExchange::Phase::Check)
+            return Mention::StoppedWhileChecking{static_cast<int>(failure.bytesMoved)};
+        return Mention::StoppedAnswering{static_cast<int>(failure.bytesMoved)};
     case ConfigExchange::Outcome::WrongAck:
-        if (outcome == ConfigExchange::Outcome::WrongAck)
-            view_.logMessage(Mention::WrongAck{failure.acknowledged, failure.block});
-        else if (!failure.answeredAny)
-            view_.logMessage(status_.mode == RouterMode::Routes ? Msg::QuietAfterProbe : Msg::NoConfigAnswer);
-        else if (sending && failure.phase == ConfigExchange::Phase::Check)
-            view_.logMessage(Mention::StoppedWhileChecking{static_cast<int>(failure.bytesMoved)});
-        else
-            view_.logMessage(Mention::StoppedAnswering{static_cast<int>(failure.bytesMoved)});
-        view_.logMessage(Msg::Offline);
-        status_.exchangeReady = false;
-        break;
+        return Mention::WrongAck{failure.acknowledged, failure.block};
     case ConfigExchange::Outcome::NotKept: {
         QStringList offsets;
         for (std::size_t offset : failure.blocksNotKept)
             offsets << offsetText(offset);
-        view_.logMessage(Mention::BlocksNotKept{offsets.join(QStringLiteral(", "))});
-        break;
+        return Mention::BlocksNotKept{offsets.join(QStringLiteral(", "))};
     }
     case ConfigExchange::Outcome::Unconfirmed:
-        view_.logMessage(sending ? Msg::SendUnconfirmed : Msg::ReceiveUnconfirmed);
-        break;
+        return sending ? Msg::SendUnconfirmed : Msg::ReceiveUnconfirmed;
     case ConfigExchange::Outcome::Cancelled:
-        view_.logMessage(sending ? Msg::SendCancelled : Msg::ReceiveCancelled);
-        break;
+        return sending ? Msg::SendCancelled : Msg::ReceiveCancelled;
+    }
+    return Msg::Offline;
+}
+
+void Session::exchangeFailed(ConfigExchange::Outcome outcome, bool sending)
+{
+    switch (outcome) {
     case ConfigExchange::Outcome::Done:
         return;
+    case ConfigExchange::Outcome::LinkLost:
+        dropLink();  // its line says what went wrong
+        break;
+    case ConfigExchange::Outcome::NoAnswer:
+    case ConfigExchange::Outcome::WrongAck:
+        view_.logMessage(failureMessage(outcome, sending));
+        view_.logMessage(Msg::Offline);
+        status_.exchangeReady = false;
+        break;
+    default:
+        view_.logMessage(failureMessage(outcome, sending));
+        break;
     }
     if (sending)
         view_.logMessage(Msg::ConfigPartlyWritten);
@@ -411,7 +423,7 @@ void Session::exchangeEnded(ExchangeWorker::Result& result)
     if (outcome == ConfigExchange::Outcome::Cancelled && !exchangeForDocument_)
         return;
     if (outcome != ConfigExchange::Outcome::Done) {
-        exchangeFailed(outcome, exchangeFailure_, sending);
+        exchangeFailed(outcome, sending);
         return;
     }
     if (!exchangeForDocument_)

@@ -88,6 +88,9 @@ public:
                                      const std::atomic<bool>* interrupted = nullptr);
     // What the last failed exchange leaves to say (see ConfigExchange::Failure).
     const ExchangeFailure& exchangeFailure() const { return exchangeFailure_; }
+    // What went wrong in the last exchange, as the log and qorvctl both say
+    // it; after a send that did not finish, ConfigPartlyWritten follows it.
+    LogMessage failureMessage(ExchangeOutcome outcome, bool sending) const;
     // Only a file of exactly one image replaces it; anything else is logged and
     // changes nothing.
     bool openConfiguration(const QString& path);
@@ -126,7 +129,7 @@ private:
                                 const std::atomic<bool>* interrupted);
     void followUpdate();
     void endJob();
-    void exchangeFailed(ConfigExchange::Outcome outcome, const ConfigExchange::Failure& failure, bool sending);
+    void exchangeFailed(ConfigExchange::Outcome outcome, bool sending);
     void dropLink();
     void announceLink(bool open);
     void finishUpdate();

@@ -315,14 +315,16 @@ TEST_F(CliTest, ExchangeFailuresSayWhatHappened)
     };
     const std::array<Case, 5> cases = {{
         {"answers the probe, then nothing", {true, 1, 0, -1}, kExitNoAnswer,
-         "the router answered when connected, but does not answer configuration requests; nothing was written"},
-        {"stops half way", {true, 20, 0, -1}, kExitNoAnswer, "the router stopped answering after 1197 of 4096 bytes; nothing was written"},
+         "qorvctl: The QORV answered when connected, but does not answer configuration requests\n"},
+        {"stops half way", {true, 20, 0, -1}, kExitNoAnswer, "qorvctl: The QORV stopped answering after 1197 of 4096 bytes\n"},
         {"acknowledges wrong offsets", {false, -1, 32, -1}, kExitNoAnswer,
-         "the router acknowledged offset 0x0040 for the block at 0x0000; its configuration may be partly written"},
+         "qorvctl: The QORV acknowledged offset 0x0040 for the block at 0x0000\n"
+         "qorvctl: The configuration may be partly written\n"},
         {"does not keep a block", {false, -1, 0, 0x240}, kExitNotKept,
-         "does not hold the blocks at 0x0240 (32 bytes each); it now holds a partly written configuration"},
+         "qorvctl: The QORV did not keep the blocks at 0x0240\nqorvctl: The configuration may be partly written\n"},
         {"goes quiet while read back", {false, 1 + 128 + 10, 0, -1}, kExitNoAnswer,
-         "every block was acknowledged, but the router stopped answering while it was read back to check it (after 621 of 4096 bytes)"},
+         "qorvctl: The QORV stopped answering while what was sent was being checked (after reading 621 of 4096 bytes)\n"
+         "qorvctl: The configuration may be partly written\n"},
     }};
     const ConfigImage before = router.image;
     ConfigImage edited = before;
@@ -589,8 +591,8 @@ TEST(QorvctlProgram, CtrlCStopsAReceiveOrSendAtOnce)
         const char* said;
     };
     const std::array<Case, 2> cases = {{
-        {"receive", "qorvctl: interrupted; nothing was written"},
-        {"send", "qorvctl: interrupted; the router may hold part of the configuration"},
+        {"receive", "qorvctl: Receive cancelled: nothing was changed\n"},
+        {"send", "qorvctl: Send cancelled\nqorvctl: The configuration may be partly written\n"},
     }};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);

@@ -77,9 +77,9 @@ TEST_F(JobTest, CancelledReceiveLeavesEverythingAsItWas)
     };
     const std::array<Case, 2> cases = {{
         {"Cancelar clicked, in Spanish", UiLanguage::Spanish, false, "Recibiendo la configuración",
-         "Recepción cancelada: la configuración en pantalla no ha cambiado"},
+         "Recepción cancelada: no ha cambiado nada"},
         {"Escape, in English", UiLanguage::English, true, "Receiving the configuration",
-         "Receive cancelled: the configuration on screen is unchanged"},
+         "Receive cancelled: nothing was changed"},
     }};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

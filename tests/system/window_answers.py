@@ -118,7 +118,7 @@ if not later_value > first_value:
 cancel = wait_for("Cancelar", lambda: find(window, named(Role.PUSH_BUTTON, "Cancelar: Recibiendo la configuración")))
 pressed = time.monotonic()
 Atspi.Action.do_action(cancel, 0)
-said = "Recepción cancelada: la configuración en pantalla no ha cambiado"
+said = "Recepción cancelada: no ha cambiado nada"
 while time.monotonic() - pressed < 5 and (showing(bar) or last_line() != said):
     time.sleep(0.01)
 ended_ms = (time.monotonic() - pressed) * 1000
