@@ -636,7 +636,7 @@ int names(const QString& path, const QString& kind, std::FILE* out, std::FILE* e
         return kExitFile;
     QStringList list;
     if (kind == QLatin1String("sources") || kind == QLatin1String("destinations"))
-        list = ConfigEdit::portNames(image, kind == QLatin1String("sources"));
+        list = ConfigEdit::portNames(image, kind == QLatin1String("sources") ? PortSide::Source : PortSide::Destination);
     else if (kind == QLatin1String("devices"))
         list = ConfigEdit::deviceNames(image);
     else {

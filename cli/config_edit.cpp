@@ -50,15 +50,16 @@ std::set<std::pair<int, int>> routesOn(const ConfigImage& image)
 
 EditDescription described(const ConfigImage& image, const Route& route)
 {
-    return {EditKind::Route, portName(image, route.source, true), portName(image, route.destination, false)};
+    return {EditKind::Route, portName(image, route.source, PortSide::Source),
+            portName(image, route.destination, PortSide::Destination)};
 }
 } // namespace
 
-QStringList portNames(const ConfigImage& image, bool sources)
+QStringList portNames(const ConfigImage& image, PortSide side)
 {
-    QStringList names{portName(image, Route::kRouter, sources)};
+    QStringList names{portName(image, Route::kRouter, side)};
     for (int g = 0; g < image.totalPorts(); ++g)
-        names << portName(image, g, sources);
+        names << portName(image, g, side);
     return names;
 }
 
@@ -70,10 +71,11 @@ QStringList deviceNames(const ConfigImage& image)
     return names;
 }
 
-bool findPort(const ConfigImage& image, const QString& name, bool source, int& port, QString& error)
+bool findPort(const ConfigImage& image, const QString& name, PortSide portSide, int& port, QString& error)
 {
+    const bool source = portSide == PortSide::Source;
     const QString side = source ? QStringLiteral("In") : QStringLiteral("Out");
-    if (name == portName(image, Route::kRouter, source)) {
+    if (name == portName(image, Route::kRouter, portSide)) {
         port = Route::kRouter;
         return true;
     }
@@ -92,7 +94,7 @@ bool findPort(const ConfigImage& image, const QString& name, bool source, int& p
     }
     const QString what = source ? QStringLiteral("source") : QStringLiteral("destination");
     if (devices.empty())
-        error = QStringLiteral("no %1 is named %2; the %1s are: %3").arg(what, quoted(name), listed(portNames(image, source)));
+        error = QStringLiteral("no %1 is named %2; the %1s are: %3").arg(what, quoted(name), listed(portNames(image, portSide)));
     else
         error = QStringLiteral("%1 devices make %2 %3; name the device by its slot, as in %4")
                     .arg(devices.size())
@@ -106,7 +108,8 @@ Result setRoutes(ConfigDocument& document, bool on, const std::vector<std::pair<
     std::vector<Route> wanted;
     for (const auto& [from, to] : routes) {
         Route route{};
-        if (!findPort(image, from, true, route.source, error) || !findPort(image, to, false, route.destination, error))
+        if (!findPort(image, from, PortSide::Source, route.source, error)
+            || !findPort(image, to, PortSide::Destination, route.destination, error))
             return Result::UnknownName;
         wanted.push_back(route);
     }

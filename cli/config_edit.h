@@ -1,5 +1,6 @@
 #pragma once
 #include "config/config_image.h"
+#include "config/device_name.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,12 +20,12 @@ namespace ConfigEdit {
 enum class Result { Done, UnknownName, TableFull };
 
 // Every name a port can be given, sources or destinations.
-QStringList portNames(const ConfigImage& image, bool sources);
+QStringList portNames(const ConfigImage& image, PortSide side);
 QStringList deviceNames(const ConfigImage& image);
 
 // Finds the port a name gives: Route::kRouter for "MIDI In" / "MIDI Out", else
 // its global port. False with `error` when no port or more than one has the name.
-bool findPort(const ConfigImage& image, const QString& name, bool source, int& port, QString& error);
+bool findPort(const ConfigImage& image, const QString& name, PortSide side, int& port, QString& error);
 
 // Switches each route on or off, as asked, in one go.
 Result setRoutes(ConfigDocument& document, bool on, const std::vector<std::pair<QString, QString>>& routes, QString& error);

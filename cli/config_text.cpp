@@ -234,14 +234,14 @@ private:
 };
 
 // The port a route's end names: its text, or a {device, port} object, or "router".
-bool routeEnd(const ConfigImage& image, const QJsonValue& value, bool source, int& port, QString& error)
+bool routeEnd(const ConfigImage& image, const QJsonValue& value, PortSide side, int& port, QString& error)
 {
     if (value.toString() == QLatin1String("router")) {
         port = Route::kRouter;
         return true;
     }
     if (value.isString())
-        return ConfigEdit::findPort(image, value.toString(), source, port, error);
+        return ConfigEdit::findPort(image, value.toString(), side, port, error);
     const QJsonObject object = value.toObject();
     const int device = object.value(QStringLiteral("device")).toInt(-1);
     const int number = object.value(QStringLiteral("port")).toInt(0);
@@ -338,13 +338,13 @@ bool fromJson(const QByteArray& text, ConfigImage& image, QString& error)
         const QStringList ends = line.split(QLatin1String(kRouteArrow));
         Route route{};
         QString why;
-        bool byWords = ends.size() == 2 && routeEnd(edited.image(), ends[0], true, route.source, why)
-            && routeEnd(edited.image(), ends[1], false, route.destination, why);
+        bool byWords = ends.size() == 2 && routeEnd(edited.image(), ends[0], PortSide::Source, route.source, why)
+            && routeEnd(edited.image(), ends[1], PortSide::Destination, route.destination, why);
         // A route still written with a device's old name follows the device.
         Route old{};
         QString unused;
-        if (!byWords && ends.size() == 2 && routeEnd(start, ends[0], true, old.source, unused)
-            && routeEnd(start, ends[1], false, old.destination, unused)) {
+        if (!byWords && ends.size() == 2 && routeEnd(start, ends[0], PortSide::Source, old.source, unused)
+            && routeEnd(start, ends[1], PortSide::Destination, old.destination, unused)) {
             byWords = carried(start, edited.image(), old.source, route.source)
                 && carried(start, edited.image(), old.destination, route.destination);
         }
@@ -352,8 +352,8 @@ bool fromJson(const QByteArray& text, ConfigImage& image, QString& error)
             if (!entry.contains(QStringLiteral("from")) || !entry.contains(QStringLiteral("to")))
                 return reader.fail(where, ends.size() == 2 ? why : QStringLiteral("expected \"SOURCE -> DESTINATION\""));
             QString bySlots;
-            if (!routeEnd(edited.image(), entry.value(QStringLiteral("from")), true, route.source, bySlots)
-                || !routeEnd(edited.image(), entry.value(QStringLiteral("to")), false, route.destination, bySlots))
+            if (!routeEnd(edited.image(), entry.value(QStringLiteral("from")), PortSide::Source, route.source, bySlots)
+                || !routeEnd(edited.image(), entry.value(QStringLiteral("to")), PortSide::Destination, route.destination, bySlots))
                 return reader.fail(where, bySlots);
             // Words given beside the slots must name the same ports.
             const QString named = routeText(edited.image(), route);

@@ -50,12 +50,13 @@ QString deviceName(const ConfigImage& image, int device)
 
 QString routeText(const ConfigImage& image, const Route& route)
 {
-    return portName(image, route.source, true) + QLatin1String(kRouteArrow) + portName(image, route.destination, false);
+    return portName(image, route.source, PortSide::Source) + QLatin1String(kRouteArrow)
+        + portName(image, route.destination, PortSide::Destination);
 }
 
-QString portName(const ConfigImage& image, int globalPort, bool source)
+QString portName(const ConfigImage& image, int globalPort, PortSide portSide)
 {
-    const QString side = source ? QStringLiteral("In") : QStringLiteral("Out");
+    const QString side = portSide == PortSide::Source ? QStringLiteral("In") : QStringLiteral("Out");
     const PortRef owner = globalPort == Route::kRouter ? PortRef{} : image.portOwner(globalPort);
     if (owner.device < 0)
         return QStringLiteral("MIDI ") + side;

@@ -20,7 +20,8 @@ QString deviceName(const ConfigImage& image, int device);
 // How a port is named wherever words describe it (the window's tooltips, screen
 // reader texts and Edit menu; qorvctl): "Keys In 1", "Synth Out 2", and "MIDI In"
 // / "MIDI Out" for the router's own (Route::kRouter, or a port beyond the devices).
-QString portName(const ConfigImage& image, int globalPort, bool source);
+enum class PortSide { Source, Destination };
+QString portName(const ConfigImage& image, int globalPort, PortSide side);
 
 // A route as qorvctl writes and reads it: "Keys In 1 -> Synth Out 2".
 inline constexpr char kRouteArrow[] = " -> ";

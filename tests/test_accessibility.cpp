@@ -227,7 +227,7 @@ TEST(GridPainting, TextStaysReadableOnAnyDeviceColour)
         colors[0] = c.color;
         MatrixCell name;
         name.kind = MatrixCell::Kind::DeviceName;
-        name.placement = MatrixCell::Text::Name;
+        name.placement = MatrixCell::Placement::Name;
         name.text = QStringLiteral("MMMM");
         name.deviceSlot = 0;
         QImage image(80, 31, QImage::Format_RGB32);

@@ -219,16 +219,18 @@ TEST(ConfigImage, PortNamesNameTheDeviceOrItsSlot)
     putDevice(image, 2, 3, 3, 3, 3, "");
     struct Case {
         int port;
-        bool source;
+        PortSide side;
         const char* name;
     };
+    constexpr PortSide in = PortSide::Source;
+    constexpr PortSide out = PortSide::Destination;
     const Case cases[] = {
-        {Route::kRouter, true, "MIDI In"}, {Route::kRouter, false, "MIDI Out"}, {0, true, "Keys In 1"},
-        {1, false, "Keys Out 2"},          {2, true, "Device 3 In 1"},          {4, false, "Device 3 Out 3"},
-        {5, true, "MIDI In"},  // beyond the last port
+        {Route::kRouter, in, "MIDI In"}, {Route::kRouter, out, "MIDI Out"}, {0, in, "Keys In 1"},
+        {1, out, "Keys Out 2"},          {2, in, "Device 3 In 1"},          {4, out, "Device 3 Out 3"},
+        {5, in, "MIDI In"},  // beyond the last port
     };
     for (const Case& c : cases)
-        EXPECT_EQ(portName(image, c.port, c.source), QString::fromUtf8(c.name)) << c.port;
+        EXPECT_EQ(portName(image, c.port, c.side), QString::fromUtf8(c.name)) << c.port;
 }
 
 // A table from elsewhere may name the same pair of devices twice, both with a

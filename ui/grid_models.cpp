@@ -125,8 +125,8 @@ MatrixCell RoutingMatrixModel::cell(int row, int column) const
     const int header = alongRows ? column : row;
     if (line <= L::kPortLine)
         return c;
-    c.placement = alongRows ? (header == L::kNameLine ? MatrixCell::Text::Name : MatrixCell::Text::Across)
-                            : MatrixCell::Text::Vertical;
+    c.placement = alongRows ? (header == L::kNameLine ? MatrixCell::Placement::Name : MatrixCell::Placement::Across)
+                            : MatrixCell::Placement::Vertical;
     if (line == L::kRouterLine) {
         c.kind = header == L::kNameLine ? MatrixCell::Kind::RouterName : MatrixCell::Kind::RouterPort;
         c.text = header == L::kNameLine ? QStringLiteral("MIDI") : alongRows ? QStringLiteral("In") : QStringLiteral("Out");
@@ -146,12 +146,12 @@ MatrixCell RoutingMatrixModel::cell(int row, int column) const
 
 QString RoutingMatrixModel::sourceName(int source) const
 {
-    return portName(image_, source, true);
+    return portName(image_, source, PortSide::Source);
 }
 
 QString RoutingMatrixModel::destinationName(int destination) const
 {
-    return portName(image_, destination, false);
+    return portName(image_, destination, PortSide::Destination);
 }
 
 QString RoutingMatrixModel::routeName(const Route& route) const

@@ -21,11 +21,11 @@ struct MatrixCell {
         PortName,    // "In k" / "Out k"
         Route,       // a body cell
     };
-    enum class Text { None, Across, Name, Vertical };  // how a header's text is placed
+    enum class Placement { None, Across, Name, Vertical };  // how a header's text is placed
 
     Kind kind = Kind::Empty;
     QString text;
-    Text placement = Text::None;
+    Placement placement = Placement::None;
     int deviceSlot = -1;   // whose colour fills a name cell; -1 none
     Route route{Route::kRouter, Route::kRouter};
     bool on = false;       // a route cell that is switched on

@@ -89,19 +89,19 @@ void paintMatrixCell(QPainter& painter, const QRect& rect, const MatrixCell& cel
     painter.setFont(style.font);
     painter.setPen(textColorOn(fill));
     switch (cell.placement) {
-    case MatrixCell::Text::Across:
+    case MatrixCell::Placement::Across:
         drawOpaqueText(painter, rect.topLeft() + QPoint(2, 2), cell.text, fill, rect.width() - 2);
         break;
-    case MatrixCell::Text::Name:
+    case MatrixCell::Placement::Name:
         drawOpaqueText(painter, rect.topLeft() + QPoint(4, 10), cell.text, fill, rect.width() - 4);
         break;
-    case MatrixCell::Text::Vertical:
+    case MatrixCell::Placement::Vertical:
         // Reads bottom to top: the unrotated box's top-left sits near the bottom-left corner.
         painter.translate(rect.left() + 4, rect.bottom() + 1 - 5);
         painter.rotate(-90);
         drawOpaqueText(painter, QPoint(0, 0), cell.text, fill, rect.height() - 5);
         break;
-    case MatrixCell::Text::None:
+    case MatrixCell::Placement::None:
         break;
     }
     painter.restore();
