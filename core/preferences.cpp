@@ -30,8 +30,21 @@ QString Preferences::settingsPath() const
 
 void Preferences::load()
 {
-    if (settings_)
-        settings_->readColorTable(colors_);
+    if (!settings_)
+        return;
+    ColorTable stored = colors_;
+    settings_->readColorTable(stored);
+    for (int slot = 0; slot < kColorCount; ++slot)
+        setColorInMemory(slot, stored[slot]);
+}
+
+void Preferences::setColorInMemory(int slot, std::uint32_t color)
+{
+    if (colors_[slot] == color)
+        return;
+    colors_[slot] = color;
+    if (listener_)
+        listener_->colorChanged(slot);
 }
 
 UiLanguage Preferences::storedLanguage() const
@@ -43,7 +56,7 @@ bool Preferences::setColor(int slot, std::uint32_t color)
 {
     if (slot < 0 || slot >= kColorCount)
         return false;
-    colors_[slot] = color;
+    setColorInMemory(slot, color);
     if (settings_ && settings_->writeColor(slot, color))
         return true;
     showError_(Mention::UnableToWrite{settingsPath()});

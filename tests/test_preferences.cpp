@@ -28,6 +28,12 @@ protected:
     QTemporaryDir dir;
     std::vector<LogMessage> errors;
 };
+
+class ColorLog : public PreferencesListener {
+public:
+    void colorChanged(int slot) override { changed.push_back(slot); }
+    std::vector<int> changed;
+};
 } // namespace
 
 TEST_F(PreferencesTest, ChoicesAreReadAgainByTheNextRun)
@@ -53,6 +59,37 @@ TEST_F(PreferencesTest, ChoicesAreReadAgainByTheNextRun)
     EXPECT_EQ(next.colors()[2], Settings::defaultColor(2));
     EXPECT_EQ(next.storedLanguage(), UiLanguage::English);
     EXPECT_TRUE(errors.empty());
+}
+
+// Whoever changes a colour, the one listening hears which slot, once, and only
+// when it is a new colour: a choice, a stored table read at start, and a
+// choice that could not be stored (it still shows for this run).
+TEST_F(PreferencesTest, ANewColourIsAnnouncedByItsSlot)
+{
+    {
+        Preferences first(report());
+        first.useWorkFolder(dir.path());
+        ASSERT_TRUE(first.setColor(5, 0x00FF00));
+    }
+    Preferences preferences(report());
+    ColorLog heard;
+    preferences.setListener(&heard);
+    preferences.useWorkFolder(dir.path());
+    preferences.load();
+    EXPECT_EQ(heard.changed, std::vector<int>{5}) << "only the stored slot that differs from its default";
+    heard.changed.clear();
+    EXPECT_TRUE(preferences.setColor(7, 0x0000FF));
+    EXPECT_TRUE(preferences.setColor(7, 0x0000FF));
+    EXPECT_FALSE(preferences.setColor(kColorCount, 0x0000FF));
+    EXPECT_EQ(heard.changed, std::vector<int>{7});
+
+    Preferences unwritable(report());
+    unwritable.setListener(&heard);
+    unwritable.useWorkFolder(dir.path(), std::make_unique<UnwritableSettings>(QDir(dir.path()).filePath(QStringLiteral("x.ini"))));
+    heard.changed.clear();
+    EXPECT_FALSE(unwritable.setColor(2, 0x123456));
+    EXPECT_EQ(heard.changed, std::vector<int>{2});
+    EXPECT_EQ(unwritable.colors()[2], 0x123456u);
 }
 
 // A slot outside the table changes nothing and reports nothing; a settings file

@@ -241,11 +241,13 @@ TMainForm::TMainForm(const MainFormOptions& options, QWidget* parent)
 {
     buildControls();
     session_->document().setListener(this);
+    session_->preferences().setListener(this);
     FormCreate();
 }
 
 TMainForm::~TMainForm()
 {
+    session_->preferences().setListener(nullptr);
     session_->document().setListener(nullptr);
 }
 
@@ -691,8 +693,6 @@ void TMainForm::SGNClick(const QModelIndex& index)
         ColorDialog1 = *picked;
         // Kept for this run even when the settings file cannot store it.
         session_->preferences().setColor(slot, colorToTable(*picked));
-        deviceModel_->colorChanged(slot);
-        matrixModel_->colorChanged(slot);
     } else if (index.column() == DeviceTableModel::kRemoveColumn && editable_) {
         const QString name = deviceModel_->cell(index.row(), DeviceTableModel::kNameColumn).text;
         const UiLanguage language = session_->preferences().language();
@@ -767,6 +767,12 @@ void TMainForm::imageChanged(const ImageChange& change)
         matrixModel_->switchRoute(change.route);
         break;
     }
+}
+
+void TMainForm::colorChanged(int slot)
+{
+    deviceModel_->colorChanged(slot);
+    matrixModel_->colorChanged(slot);
 }
 
 void TMainForm::historyChanged()

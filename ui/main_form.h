@@ -57,7 +57,7 @@ struct MainFormOptions {
 void registerTahoma();
 
 // The one window: log, buttons, device table and routing matrix.
-class TMainForm : public QMainWindow, public SessionView, private DocumentListener {
+class TMainForm : public QMainWindow, public SessionView, private DocumentListener, private PreferencesListener {
     Q_OBJECT
 public:
     explicit TMainForm(const MainFormOptions& options, QWidget* parent = nullptr);
@@ -156,6 +156,8 @@ private:
     // DocumentListener: only what changed is refilled.
     void imageChanged(const ImageChange& change) override;
     void historyChanged() override;
+    // PreferencesListener: a colour repaints the cells that show it.
+    void colorChanged(int slot) override;
     void setCaptions(UiLanguage language);
     void rebuildDeviceTable();
     void rebuildMatrix();
