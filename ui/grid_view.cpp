@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QFocusEvent>
+#include <QHeaderView>
 #include <QItemSelectionRange>
 #include <QTimer>
 
@@ -17,6 +18,39 @@ GridView::GridView(QWidget* parent) : QTableView(parent)
     settle_.setSingleShot(true);
     settle_.setInterval(kSettleMs);
     connect(&settle_, &QTimer::timeout, this, &GridView::announceCurrent);
+}
+
+GridView* GridView::make(QWidget* parent, QAbstractItemModel* model, QAbstractItemDelegate* delegate,
+                         const QColor& background)
+{
+    auto* view = new GridView(parent);
+    view->setModel(model);
+    view->setItemDelegate(delegate);
+    view->horizontalHeader()->hide();
+    view->verticalHeader()->hide();
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectItems);
+    // Sized to its content where the window has room, so bars appear only for a
+    // configuration larger than that; the current cell is always scrolled into view.
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    view->setAutoScroll(true);
+    // Tab leaves the grid; the arrows, Home and End move inside it.
+    view->setTabKeyNavigation(false);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setShowGrid(true);
+    view->setWordWrap(false);
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Base, background);
+    palette.setColor(QPalette::Mid, QColor(0x18, 0x18, 0x18));
+    view->setPalette(palette);
+    // Sections include the 1-pixel grid line; the cell itself keeps the designed size.
+    view->horizontalHeader()->setMinimumSectionSize(1);
+    view->verticalHeader()->setMinimumSectionSize(1);
+    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    return view;
 }
 
 namespace {

@@ -2,6 +2,9 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <algorithm>
+#include <string>
+
 // A grid whose cells a screen reader is given only as it asks for them: its
 // children are the cells in view, any other is built when named by row and
 // column. Qt's own table interface builds an object for every cell as soon as a
@@ -10,6 +13,19 @@ class GridView : public QTableView {
     Q_OBJECT
 public:
     explicit GridView(QWidget* parent = nullptr);
+
+    // A grid as the window shows it: cells of fixed size drawn by `delegate`
+    // on `background`, no header views, one current cell, keys that move
+    // inside it and Tab that leaves it.
+    static GridView* make(QWidget* parent, QAbstractItemModel* model, QAbstractItemDelegate* delegate,
+                          const QColor& background);
+
+    // A refill that changes the grid's size takes its current cell away, and
+    // with it the keyboard's place: arrows, Space and Enter would do nothing.
+    // The cell comes back on the row and column that stand for the same thing
+    // (by the keys the model gives them) where they still exist, else the nearest.
+    template <typename RowKey, typename ColumnKey, typename Refill>
+    void refillKeepingCurrent(const RowKey& rowKey, const ColumnKey& columnKey, Refill&& refill);
 
 protected:
     // Qt's table announces the current cell by its place in the whole table;
@@ -26,6 +42,15 @@ protected:
 
 private:
     void announceCurrent();
+    template <typename KeyOf>
+    static int nearestLine(int count, int was, const std::string& key, const KeyOf& keyOf)
+    {
+        for (int line = 0; line < count; ++line) {
+            if (keyOf(line) == key)
+                return line;
+        }
+        return std::clamp(was, 0, count - 1);
+    }
 
     // Screen readers collapse a burst of focus changes into its last one: a
     // cell announced in the same breath as its table hides the table's name.
@@ -34,3 +59,20 @@ private:
     static constexpr int kSettleMs = 250;
     QTimer settle_;
 };
+
+template <typename RowKey, typename ColumnKey, typename Refill>
+void GridView::refillKeepingCurrent(const RowKey& rowKey, const ColumnKey& columnKey, Refill&& refill)
+{
+    const QModelIndex current = currentIndex();
+    const bool had = current.isValid();
+    const int row = current.row();
+    const int column = current.column();
+    const std::string rowWas = had ? rowKey(row) : std::string();
+    const std::string columnWas = had ? columnKey(column) : std::string();
+    refill();
+    const QAbstractItemModel* grid = model();
+    if (!had || currentIndex().isValid() || grid->rowCount() == 0 || grid->columnCount() == 0)
+        return;
+    setCurrentIndex(grid->index(nearestLine(grid->rowCount(), row, rowWas, rowKey),
+                                nearestLine(grid->columnCount(), column, columnWas, columnKey)));
+}

@@ -10,6 +10,7 @@
 #include "ui/job_bar.h"
 #include "ui/log_notice.h"
 #include "ui/pictures.h"
+#include "ui/window_styles.h"
 #include "text/texts.h"
 
 #include <QCloseEvent>
@@ -21,7 +22,6 @@
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyle>
@@ -45,57 +45,6 @@ QFont tahoma(int pixelSize, bool bold = false)
     font.setBold(bold);
     return font;
 }
-
-// Menu entries carry their flag pictures at full size.
-class FlagMenuStyle : public QProxyStyle {
-public:
-    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
-    {
-        if (metric == PM_SmallIconSize)
-            return 50;
-        return QProxyStyle::pixelMetric(metric, option, widget);
-    }
-};
-
-// The menu bar underlines its mnemonics only while it is in use (Alt, F10 or a
-// menu open), as on Windows, so the bar looks the same until the keyboard asks
-// for it; Alt alone takes the keyboard to the bar.
-class MenuBarStyle : public QProxyStyle {
-public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returned) const override
-    {
-        if (hint == SH_UnderlineShortcut) {
-            const auto* bar = qobject_cast<const QMenuBar*>(widget);
-            return bar && (bar->hasFocus() || bar->activeAction());
-        }
-        if (hint == SH_MenuBar_AltKeyNavigation)
-            return 1;
-        return QProxyStyle::styleHint(hint, option, widget, returned);
-    }
-};
-
-// A button with the keyboard's focus wears the same frame as a grid's current
-// cell: black at its edge and yellow inside, plain on any face. As on Windows,
-// it shows once the keyboard has moved the focus, not for a click.
-class ButtonFocusStyle : public QProxyStyle {
-public:
-    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                     const QWidget* widget) const override
-    {
-        QProxyStyle::drawControl(element, option, painter, widget);
-        const State keyboardFocus = State_HasFocus | State_KeyboardFocusChange;
-        if (element != CE_PushButton || (option->state & keyboardFocus) != keyboardFocus)
-            return;
-        painter->save();
-        painter->setPen(QPen(Qt::black, 1));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
-        painter->setPen(QPen(QColor(0xFF, 0xD8, 0x00), 2));
-        painter->drawRect(option->rect.adjusted(2, 2, -2, -2));
-        painter->restore();
-    }
-};
 
 // A menu title with its first letter as its mnemonic (Alt+I for Idioma).
 QString withMnemonic(const QString& title)
@@ -129,76 +78,6 @@ QString editText(const EditDescription& edit, UiLanguage language)
     return text;
 }
 
-QTableView* makeGrid(QWidget* parent, QAbstractItemModel* model, QStyledItemDelegate* delegate)
-{
-    auto* view = new GridView(parent);
-    view->setModel(model);
-    view->setItemDelegate(delegate);
-    view->horizontalHeader()->hide();
-    view->verticalHeader()->hide();
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
-    view->setSelectionBehavior(QAbstractItemView::SelectItems);
-    // Sized to its content where the window has room, so bars appear only for a
-    // configuration larger than that; the current cell is always scrolled into view.
-    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    view->setAutoScroll(true);
-    // Tab leaves the grid; the arrows, Home and End move inside it.
-    view->setTabKeyNavigation(false);
-    view->setFrameShape(QFrame::NoFrame);
-    view->setShowGrid(true);
-    view->setWordWrap(false);
-    QPalette palette = view->palette();
-    palette.setColor(QPalette::Base, kWindowGrey);
-    palette.setColor(QPalette::Mid, QColor(0x18, 0x18, 0x18));
-    view->setPalette(palette);
-    // Sections include the 1-pixel grid line; the cell itself keeps the designed size.
-    view->horizontalHeader()->setMinimumSectionSize(1);
-    view->verticalHeader()->setMinimumSectionSize(1);
-    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    return view;
-}
-
-// Where a grid's current cell is, by what its row and column stand for.
-struct CellSpot {
-    bool valid = false;
-    int row = 0;
-    int column = 0;
-    std::string rowKey;
-    std::string columnKey;
-};
-
-template <typename RowKey, typename ColumnKey>
-CellSpot rememberCell(const QTableView* view, const RowKey& rowKey, const ColumnKey& columnKey)
-{
-    const QModelIndex current = view->currentIndex();
-    if (!current.isValid())
-        return {};
-    return {true, current.row(), current.column(), rowKey(current.row()), columnKey(current.column())};
-}
-
-// A refill that changes a grid's size takes its current cell away, and with it
-// the keyboard's place: arrows, Space and Enter would do nothing. The cell comes
-// back on the same row and column where they still exist, else the nearest.
-template <typename RowKey, typename ColumnKey>
-void restoreCell(QTableView* view, const CellSpot& spot, const RowKey& rowKey, const ColumnKey& columnKey)
-{
-    const QAbstractItemModel* model = view->model();
-    if (!spot.valid || view->currentIndex().isValid() || model->rowCount() == 0 || model->columnCount() == 0)
-        return;
-    const auto find = [](int count, int was, const std::string& key, const auto& keyOf) {
-        for (int line = 0; line < count; ++line) {
-            if (keyOf(line) == key)
-                return line;
-        }
-        return std::clamp(was, 0, count - 1);
-    };
-    view->setCurrentIndex(model->index(find(model->rowCount(), spot.row, spot.rowKey, rowKey),
-                                       find(model->columnCount(), spot.column, spot.columnKey, columnKey)));
-}
-
 // The routes' four buttons by key from anywhere in the window; a button that is
 // not available ignores its key. Each button's tooltip names its key.
 struct ButtonKey {
@@ -216,13 +95,39 @@ const std::array<ButtonKey, 4>& buttonKeys()
     return keys;
 }
 
-QPushButton* makeButton(QWidget* parent, Text text, int left, int top, int width, QStyle* style)
-{
-    auto* button = new QPushButton(formText(text), parent);
-    button->setGeometry(left, top, width, 25);
-    button->setStyle(style);
-    return button;
-}
+struct GroupPlace {
+    FramedGroup* TMainForm::*group;
+    QString caption;
+    int captionPixels;
+    QColor captionColor;
+    QRect geometry;
+};
+
+// The design's buttons: the group that holds each (none: the client area), its
+// caption, its place (all are 25 high), its name for tools that find controls
+// by name, and what it does.
+struct ButtonPlace {
+    QPushButton* TMainForm::*button;
+    FramedGroup* TMainForm::*group;
+    Text caption;
+    int left;
+    int top;
+    int width;
+    const char* name;
+    void (TMainForm::*clicked)();
+};
+constexpr int kButtonHeight = 25;
+constexpr FramedGroup* TMainForm::*kClient = nullptr;
+const ButtonPlace kButtons[] = {
+    {&TMainForm::botonConectar, kClient, Text::Connect, 8, 28, 75, "botonConectar", &TMainForm::botonConectarClick},
+    {&TMainForm::botonFVer, &TMainForm::LMDGroupBox1, Text::CurrentVersion, 13, 17, 84, "botonFVer", &TMainForm::botonFVerClick},
+    {&TMainForm::botonHexFile, &TMainForm::LMDGroupBox1, Text::HexFile, 112, 17, 75, "botonHexFile", &TMainForm::botonHexFileClick},
+    {&TMainForm::botonTodo, &TMainForm::LMDGroupBox1, Text::Update, 203, 17, 75, "botonTodo", &TMainForm::botonTodoClick},
+    {&TMainForm::botonEnviar, &TMainForm::LMDGroupBox2, Text::Send, 15, 17, 75, "botonEnviar", &TMainForm::botonEnviarClick},
+    {&TMainForm::botonRecibir, &TMainForm::LMDGroupBox2, Text::Receive, 97, 17, 75, "botonRecibir", &TMainForm::botonRecibirClick},
+    {&TMainForm::botonAbrir, &TMainForm::LMDGroupBox2, Text::Open, 210, 17, 75, "botonAbrir", &TMainForm::botonAbrirClick},
+    {&TMainForm::botonGuardar, &TMainForm::LMDGroupBox2, Text::Save, 292, 17, 75, "botonGuardar", &TMainForm::botonGuardarClick},
+};
 } // namespace
 
 void registerTahoma()
@@ -284,26 +189,36 @@ void TMainForm::buildControls()
 
     buildEditMenu();
 
+    const QColor frame = client->palette().color(QPalette::Highlight);
+    const GroupPlace groups[] = {
+        {&TMainForm::LMDGroupBox1, FixedText::kFirmwareCaption, 12, QColor(0x80, 0x00, 0x00), QRect(104, 11, 289, 52)},
+        {&TMainForm::LMDGroupBox2, FixedText::kRoutesCaption, 11, Qt::white, QRect(418, 11, 383, 52)},
+    };
     // setStyle does not take ownership; the window does.
     auto* buttonStyle = new ButtonFocusStyle;
     buttonStyle->setParent(this);
-    botonConectar = makeButton(client, Text::Connect, 8, 28, 75, buttonStyle);
-
-    const QColor frame = client->palette().color(QPalette::Highlight);
-    LMDGroupBox1 = new FramedGroup(FixedText::kFirmwareCaption, tahoma(12), QColor(0x80, 0x00, 0x00), frame,
-                                   QColor(0x00, 0x80, 0xFF), client);
-    LMDGroupBox1->setGeometry(104, 11, 289, 52);
-    botonFVer = makeButton(LMDGroupBox1, Text::CurrentVersion, 13, 17, 84, buttonStyle);
-    botonHexFile = makeButton(LMDGroupBox1, Text::HexFile, 112, 17, 75, buttonStyle);
-    botonTodo = makeButton(LMDGroupBox1, Text::Update, 203, 17, 75, buttonStyle);
-
-    LMDGroupBox2 = new FramedGroup(FixedText::kRoutesCaption, tahoma(11), Qt::white, frame,
-                                   QColor(0x00, 0x80, 0xFF), client);
-    LMDGroupBox2->setGeometry(418, 11, 383, 52);
-    botonEnviar = makeButton(LMDGroupBox2, Text::Send, 15, 17, 75, buttonStyle);
-    botonRecibir = makeButton(LMDGroupBox2, Text::Receive, 97, 17, 75, buttonStyle);
-    botonAbrir = makeButton(LMDGroupBox2, Text::Open, 210, 17, 75, buttonStyle);
-    botonGuardar = makeButton(LMDGroupBox2, Text::Save, 292, 17, 75, buttonStyle);
+    for (const ButtonPlace& place : kButtons) {
+        QWidget* holder = client;
+        if (place.group) {
+            // Made where its first button is, so the controls come in the
+            // design's order to whoever walks them (a screen reader's tree).
+            FramedGroup*& group = this->*place.group;
+            if (!group) {
+                const GroupPlace& made = *std::find_if(std::begin(groups), std::end(groups),
+                                                       [&](const GroupPlace& g) { return g.group == place.group; });
+                group = new FramedGroup(made.caption, tahoma(made.captionPixels), made.captionColor, frame,
+                                        QColor(0x00, 0x80, 0xFF), client);
+                group->setGeometry(made.geometry);
+            }
+            holder = group;
+        }
+        auto* button = new QPushButton(formText(place.caption), holder);
+        button->setGeometry(place.left, place.top, place.width, kButtonHeight);
+        button->setStyle(buttonStyle);
+        button->setObjectName(QLatin1String(place.name));
+        connect(button, &QPushButton::clicked, this, place.clicked);
+        this->*place.button = button;
+    }
 
     Memo1 = new QPlainTextEdit(client);
     Memo1->setGeometry(8, 75, 385, 123);
@@ -327,7 +242,7 @@ void TMainForm::buildControls()
     devicePaint_.wastebasket = Image3;
     devicePaint_.font = tahoma(11);
     devicePaint_.selection = client->palette().color(QPalette::Highlight);
-    SGN = makeGrid(client, deviceModel_, new DeviceDelegate(*deviceModel_, devicePaint_, this));
+    SGN = GridView::make(client, deviceModel_, new DeviceDelegate(*deviceModel_, devicePaint_, this), kWindowGrey);
     SGN->setGeometry(8, 219, 385, 129);
     SGN->horizontalHeader()->setDefaultSectionSize(64);
     SGN->verticalHeader()->setDefaultSectionSize(25);
@@ -342,7 +257,7 @@ void TMainForm::buildControls()
     matrixPaint_.font = tahoma(11, true);
     matrixPaint_.selection = client->palette().color(QPalette::Highlight);
     auto* matrixDelegate = new MatrixDelegate(*matrixModel_, matrixPaint_, this);
-    SG = makeGrid(client, matrixModel_, matrixDelegate);
+    SG = GridView::make(client, matrixModel_, matrixDelegate, kWindowGrey);
     SG->setGeometry(418, 75, 320, 298);
     SG->horizontalHeader()->setDefaultSectionSize(31);
     SG->verticalHeader()->setDefaultSectionSize(31);
@@ -358,39 +273,20 @@ void TMainForm::buildControls()
     jobBar->setFont(tahoma(10));
     connect(jobBar, &JobBar::cancelRequested, this, &TMainForm::botonCancelarClick);
 
-    connect(botonConectar, &QPushButton::clicked, this, &TMainForm::botonConectarClick);
-    connect(botonFVer, &QPushButton::clicked, this, &TMainForm::botonFVerClick);
-    connect(botonHexFile, &QPushButton::clicked, this, &TMainForm::botonHexFileClick);
-    connect(botonTodo, &QPushButton::clicked, this, &TMainForm::botonTodoClick);
-    connect(botonEnviar, &QPushButton::clicked, this, &TMainForm::botonEnviarClick);
-    connect(botonRecibir, &QPushButton::clicked, this, &TMainForm::botonRecibirClick);
-    connect(botonAbrir, &QPushButton::clicked, this, &TMainForm::botonAbrirClick);
-    connect(botonGuardar, &QPushButton::clicked, this, &TMainForm::botonGuardarClick);
     buildShortcuts();
     // The buttons that follow the router start as the one rule has them for no router.
     statusChanged(RouterStatus{});
 
     // Named as in the design, for tools that find controls by name.
-    const std::pair<QObject*, const char*> names[] = {
-        {botonConectar, "botonConectar"}, {botonFVer, "botonFVer"},   {botonHexFile, "botonHexFile"},
-        {botonTodo, "botonTodo"},         {botonEnviar, "botonEnviar"}, {botonRecibir, "botonRecibir"},
-        {botonAbrir, "botonAbrir"},       {botonGuardar, "botonGuardar"}, {Memo1, "Memo1"},
-        {SGN, "SGN"},                     {SG, "SG"},
-    };
-    for (const auto& [control, name] : names)
-        control->setObjectName(QLatin1String(name));
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    SGN->setObjectName(QStringLiteral("SGN"));
+    SG->setObjectName(QStringLiteral("SG"));
 
-    QWidget::setTabOrder(botonConectar, SGN);
-    QWidget::setTabOrder(SGN, SG);
-    QWidget::setTabOrder(SG, Memo1);
-    QWidget::setTabOrder(Memo1, jobBar->cancelButton());  // only while a job runs
-    QWidget::setTabOrder(jobBar->cancelButton(), botonFVer);
-    QWidget::setTabOrder(botonFVer, botonHexFile);
-    QWidget::setTabOrder(botonHexFile, botonTodo);
-    QWidget::setTabOrder(botonTodo, botonAbrir);
-    QWidget::setTabOrder(botonAbrir, botonEnviar);
-    QWidget::setTabOrder(botonEnviar, botonGuardar);
-    QWidget::setTabOrder(botonGuardar, botonRecibir);
+    // Cancelar is in the chain only while a job runs.
+    const QWidget* tabOrder[] = {botonConectar, SGN,       SG,           Memo1,       jobBar->cancelButton(), botonFVer,
+                                 botonHexFile,  botonTodo, botonAbrir,   botonEnviar, botonGuardar,            botonRecibir};
+    for (std::size_t i = 1; i < std::size(tabOrder); ++i)
+        QWidget::setTabOrder(const_cast<QWidget*>(tabOrder[i - 1]), const_cast<QWidget*>(tabOrder[i]));
 
     OpenDialog1.filter = FixedText::kConfigFilter;
     OpenDialog1.initialDir = QStringLiteral("./");
@@ -558,13 +454,8 @@ void TMainForm::botonGuardarClick()
 
 void TMainForm::setCaptions(UiLanguage language)
 {
-    const std::pair<QPushButton*, Text> buttons[] = {
-        {botonConectar, Text::Connect}, {botonFVer, Text::CurrentVersion},     {botonHexFile, Text::HexFile},
-        {botonTodo, Text::Update},         {botonEnviar, Text::Send}, {botonRecibir, Text::Receive},
-        {botonAbrir, Text::Open},       {botonGuardar, Text::Save},
-    };
-    for (const auto& [control, text] : buttons)
-        control->setText(uiText(text, language));
+    for (const ButtonPlace& place : kButtons)
+        (this->*place.button)->setText(uiText(place.caption, language));
     setMenuTitles(language);
     for (std::size_t i = 0; i < kLanguages.size(); ++i)
         languageItems_[i]->setText(uiText(kLanguages[i].menuCaption, language));
@@ -617,10 +508,10 @@ void TMainForm::rebuildDeviceTable()
 {
     const auto rowKey = [this](int row) { return deviceModel_->rowKey(row); };
     const auto columnKey = [](int column) { return std::to_string(column); };
-    const CellSpot spot = rememberCell(SGN, rowKey, columnKey);
-    deviceModel_->setLanguage(session_->preferences().language());
-    deviceModel_->rebuild();
-    restoreCell(SGN, spot, rowKey, columnKey);
+    SGN->refillKeepingCurrent(rowKey, columnKey, [this] {
+        deviceModel_->setLanguage(session_->preferences().language());
+        deviceModel_->rebuild();
+    });
     for (int column = 0; column < DeviceTableModel::kColumns; ++column)
         SGN->setColumnWidth(column, DeviceTableModel::columnWidth(column) + 1);
     placeGrids();
@@ -629,9 +520,7 @@ void TMainForm::rebuildDeviceTable()
 void TMainForm::rebuildMatrix()
 {
     const auto lineKey = [this](int line) { return matrixModel_->lineKey(line); };
-    const CellSpot spot = rememberCell(SG, lineKey, lineKey);
-    matrixModel_->rebuild();
-    restoreCell(SG, spot, lineKey, lineKey);
+    SG->refillKeepingCurrent(lineKey, lineKey, [this] { matrixModel_->rebuild(); });
     SG->setColumnWidth(MatrixLayout::kNameLine, 155);
     SG->setColumnWidth(MatrixLayout::kPortLine, 47);
     SG->setRowHeight(MatrixLayout::kNameLine, 154);

@@ -4,6 +4,7 @@
 #include "ui/dialogs.h"
 #include "ui/grid_models.h"
 #include "ui/grid_painting.h"
+#include "ui/grid_view.h"
 #include "ui/qt_texts.h"
 
 #include <QImage>
@@ -124,8 +125,8 @@ public:
     QPushButton* botonAbrir = nullptr;
     QPushButton* botonGuardar = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
-    QTableView* SGN = nullptr;
-    QTableView* SG = nullptr;
+    GridView* SGN = nullptr;
+    GridView* SG = nullptr;
     QMenu* Idioma1 = nullptr;
     QMenu* editMenu = nullptr;
     QAction* undoAction = nullptr;
