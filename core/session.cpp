@@ -158,8 +158,7 @@ void Session::watchLink()
 
 bool Session::needsFastTick() const
 {
-    return status_.job != RouterStatus::Job::None || !exchange_.linkFree() || mode() != SessionMode::Idle || connection_.reconnecting() || boot_.attemptsLeft() > 0
-        || boot_.transmitState() == CBootLoader::TransmitState::Waiting;
+    return status_.job != RouterStatus::Job::None || !exchange_.linkFree() || mode() != SessionMode::Idle || connection_.reconnecting() || boot_.commandPending();
 }
 
 // The count-down is over, but a real router may still be copying its flash: it is

@@ -3,6 +3,7 @@
 #include "firmware/hex_manager.h"
 #include "fuzz_support.h"
 #include "link/boot_loader.h"
+#include "link/boot_loader_probe.h"
 #include "link/clock.h"
 #include "link/crc16.h"
 #include "link/device_link.h"
@@ -105,12 +106,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The packets of a programming run: each fits its buffers, together they carry every record.
     listener.recordsUsedUp = false;
     FUZZ_CHECK(boot.SendCommand(3, 3, 500));
+    BootLoaderProbe probe(boot);
     static const std::uint8_t kProgramAck[] = {0x01, 0x03, 0x63, 0x30, 0x04};  // code 3 and its CRC
     for (int packets = 0; !listener.recordsUsedUp; ++packets) {
         FUZZ_CHECK(packets <= static_cast<int>(records));
-        FUZZ_CHECK(boot.transmitLength() <= CBootLoader::kBufferSize);
-        boot.FeedReceiver(kProgramAck, sizeof kProgramAck);
-        boot.DispatchReply();
+        FUZZ_CHECK(probe.frame().size() <= CBootLoader::kBufferSize);
+        probe.feedReply(kProgramAck, sizeof kProgramAck);
     }
     FUZZ_CHECK(boot.programmedRecords() == records);
     return 0;

@@ -8,9 +8,6 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-}
-
 CBootLoader::CBootLoader(DeviceLink& link, MillisecondClock& clock, BootListener& listener, FirmwarePayloads& firmware,
                          BootReplyHandler* replies)
     : link_(link), clock_(clock), listener_(listener), replies_(replies), firmware_(firmware)
@@ -212,7 +209,6 @@ void CBootLoader::PollReceive()
     }
 }
 
-// Stops at the end of the first complete reply: the rest of that read is dropped.
 void CBootLoader::FeedReceiver(const std::uint8_t* bytes, std::size_t count)
 {
     Receiver.feed(bytes, count);

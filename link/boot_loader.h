@@ -33,8 +33,14 @@ public:
     virtual void linkFailed() {}
 };
 
-// The framed, CRC-checked packet transport of the bootloader. Commands are only
-// queued by SendCommand; the tick calls PollReceive and then ServiceTransmit.
+// The framed, CRC-checked packet transport of the bootloader, run by the tick:
+// each tick calls PollReceive, then ServiceTransmit, on the thread that holds
+// the link. One command is outstanding at a time. Its frame goes out at the
+// next ServiceTransmit and again each time `timeout` ms pass without its reply,
+// `attempts` times in all; a reply reaches the reply handler only when it is
+// whole, its CRC is good and its code is the command's own, so a late reply to
+// an earlier command cannot pass for this one's. Every buffer is fixed: no
+// reply, however long or malformed, writes past one.
 class CBootLoader {
 public:
     static constexpr std::size_t kBufferSize = 1000;
@@ -46,8 +52,6 @@ public:
     // with room for the address record a repeat carries first.
     static constexpr std::size_t kMaxPacketWithCrc = (kBufferSize - 2) / 2;
 
-    enum class TransmitState : std::uint32_t { Idle = 0, Waiting = 1 };
-
     // The Program and Verify payloads come from `firmware`, the chosen file.
     // Replies go to `replies` once there is one (setReplyHandler): the update
     // that handles them is built on this transport, so it comes after it.
@@ -55,18 +59,26 @@ public:
                 BootReplyHandler* replies = nullptr);
     void setReplyHandler(BootReplyHandler* replies) { replies_ = replies; }
 
-    // The bootloader's entry by code: a code it does not know is refused and
-    // changes nothing, a command already queued included.
+    // Queues a command in place of any before it; the listener hears
+    // commandQueued. Program starts again at the file's first record and, as
+    // the router acknowledges each packet, queues the next by itself: the
+    // handler hears Program once, when the records have run out. Jump is sent
+    // once and has no reply. Refused, queueing nothing: a code the bootloader
+    // does not know (the command before it stays queued), or a Program whose
+    // file cannot be rewound or holds no record.
     bool SendCommand(std::uint8_t code, std::uint16_t attempts, std::uint16_t timeout);
     bool SendCommand(BootCommand command, std::uint16_t attempts, std::uint16_t timeout);
-    void ServiceTransmit();
+    // Reads at most one input report, never waiting. The routes-mode marker
+    // goes to the listener; a whole reply to the command is handed on; once the
+    // attempts have run out without one the listener hears commandGaveUp, once.
+    // A failed read is told as linkFailed.
     void PollReceive();
+    // Writes the command's frame when it is due, in as many 65-byte reports as
+    // it takes. A failed write is told as linkFailed, and the frame counts as
+    // not sent.
+    void ServiceTransmit();
+    // Stops sending the command; a reply to it is still taken.
     void ClearTransmit();
-    void FeedReceiver(const std::uint8_t* bytes, std::size_t count);
-    void DispatchReply();
-    void WriteStream(const std::uint8_t* bytes, std::size_t count);
-    int ReadReport(std::uint8_t* buffer, std::size_t length);
-
     // Drops every input report already waiting and any half-received reply, so
     // that nothing sent before this moment can pass for an answer to what follows.
     void DiscardInput();
@@ -79,23 +91,31 @@ public:
     // may run on another reader's thread, where the listener must not be called.
     // The mode probe's repeats are answered this way too. A stopped link ends it.
     int SettleOwedReplies(std::uint32_t patience);
-    // Transmissions of the last command that no reply has answered yet.
-    int owedReplies() const { return Transmissions - Answers; }
+
+    // A command is still to be sent, or waits for its reply.
+    bool commandPending() const { return AttemptsLeft > 0 || State == TransmitState::Waiting; }
     // Whole frames of the last command written so far.
     int transmissions() const { return Transmissions; }
-
-    // Read access for the session and for tests.
-    const std::uint8_t* transmitBuffer() const { return TransmitBuffer.data(); }
-    std::uint16_t transmitLength() const { return TransmitLength; }
-    std::uint16_t attemptsLeft() const { return AttemptsLeft; }
-    TransmitState transmitState() const { return State; }
     // The command last queued and not forgotten; none before the first or after Forget.
     std::optional<BootCommand> lastCommand() const { return LastCommand; }
-    std::uint16_t receiveCount() const { return Receiver.count(); }
     // Records handed to Program packets since the last programming run began.
     std::size_t programmedRecords() const { return ProgrammedRecords; }
 
 private:
+    // Reads and drives the internals the contract above keeps out of reach:
+    // for tests and fuzz targets only (link/boot_loader_probe.h).
+    friend class BootLoaderProbe;
+
+    enum class TransmitState : std::uint32_t { Idle = 0, Waiting = 1 };
+
+    // Stops at the end of the first complete reply: the rest of the bytes are dropped.
+    void FeedReceiver(const std::uint8_t* bytes, std::size_t count);
+    // Hands the reply in the receive buffer on (Program queues its next packet).
+    void DispatchReply();
+    void WriteStream(const std::uint8_t* bytes, std::size_t count);
+    int ReadReport(std::uint8_t* buffer, std::size_t length);
+    // Transmissions of the last command that no reply has answered yet.
+    int owedReplies() const { return Transmissions - Answers; }
     std::size_t appendRecords(std::size_t length);
     bool isRoutesModeMarker(std::size_t count) const;
     std::uint16_t nextRecord();

@@ -1,6 +1,7 @@
 #include "boot_helpers.h"
 #include "firmware/hex_manager.h"
 #include "link/clock.h"
+#include "link/boot_loader_probe.h"
 #include "link/device_link.h"
 #include "link/trace.h"
 #include "sim/sim_router.h"
@@ -30,7 +31,7 @@ protected:
         boot.PollReceive();
         boot.ServiceTransmit();
     }
-    Bytes frame() const { return Bytes(boot.transmitBuffer(), boot.transmitBuffer() + boot.transmitLength()); }
+    Bytes frame() const { return probe.frame(); }
 
     SimRouter router{RouterMode::Update};
     SimBackend backend{router};
@@ -39,6 +40,7 @@ protected:
     RecordingListener listener;
     CHexManager hex;
     CBootLoader boot{link, clock, listener, hex, &listener};
+    BootLoaderProbe probe{boot};
 };
 } // namespace
 
@@ -86,14 +88,14 @@ TEST_F(BootLoaderTest, UnknownCodesAreRefusedAndChangeNothing)
         EXPECT_FALSE(boot.SendCommand(code, 3, 400));
         EXPECT_EQ(frame(), version);
         EXPECT_EQ(boot.lastCommand(), std::optional<BootCommand>(BootCommand::Version));
-        EXPECT_EQ(boot.attemptsLeft(), 3);
+        EXPECT_EQ(probe.attemptsLeft(), 3);
         tick();
         EXPECT_EQ(router.bootCommands, std::vector<std::uint8_t>{1}) << "the router got the Version, whole";
-        for (int i = 0; i < 5 && boot.transmitState() != CBootLoader::TransmitState::Idle; ++i) {
+        for (int i = 0; i < 5 && probe.waitingForReply(); ++i) {
             clock.advance(10);
             tick();
         }
-        EXPECT_EQ(boot.transmitState(), CBootLoader::TransmitState::Idle) << "and its reply ended it";
+        EXPECT_FALSE(probe.waitingForReply()) << "and its reply ended it";
     }
 }
 
@@ -101,14 +103,14 @@ TEST_F(BootLoaderTest, JumpIsWrittenOnceWithItsOwnTimeoutWhateverItIsGiven)
 {
     router.faults.noReply = true;
     ASSERT_TRUE(boot.SendCommand(5, 3, 7000));
-    EXPECT_EQ(boot.attemptsLeft(), 1);
+    EXPECT_EQ(probe.attemptsLeft(), 1);
     tick();
     clock.advance(20);
     tick();
     clock.advance(8000);
     tick();
     EXPECT_EQ(router.written.size(), 1u);
-    EXPECT_EQ(boot.transmitState(), CBootLoader::TransmitState::Idle);
+    EXPECT_FALSE(probe.waitingForReply());
 }
 
 // Three writes, each more than the time-out after the one before, also across the
@@ -134,9 +136,9 @@ TEST_F(BootLoaderTest, RetriesByTimeoutThenGivesUpButStillTakesALateReply)
         clock.advance(401);
         tick();
         EXPECT_EQ(router.written.size(), 3u);
-        EXPECT_EQ(boot.transmitState(), CBootLoader::TransmitState::Waiting);
+        EXPECT_TRUE(probe.waitingForReply());
         tick();
-        EXPECT_EQ(boot.transmitState(), CBootLoader::TransmitState::Idle);
+        EXPECT_FALSE(probe.waitingForReply());
         clock.advance(5000);
         tick();
         EXPECT_EQ(router.written.size(), 3u);
@@ -194,7 +196,7 @@ TEST_F(BootLoaderTest, RoutesModeMarkerWinsEvenDuringAnUpdateAndIsNotReceived)
     tick();
     EXPECT_EQ(listener.routesMode, 1);
     EXPECT_TRUE(listener.replies.empty());
-    EXPECT_EQ(boot.receiveCount(), 0);
+    EXPECT_EQ(probe.receiveCount(), 0);
 }
 
 TEST_F(BootLoaderTest, GarbageBeforeAFrameAndOverlongRepliesNeverOverrunTheBuffer)
@@ -208,7 +210,7 @@ TEST_F(BootLoaderTest, GarbageBeforeAFrameAndOverlongRepliesNeverOverrunTheBuffe
     router.pushReport(bootFrame({1, 3, 7}));
     for (int i = 0; i < 11; ++i) {
         tick();
-        EXPECT_LE(boot.receiveCount(), CBootLoader::kReceiveLimit);
+        EXPECT_LE(probe.receiveCount(), CBootLoader::kReceiveLimit);
     }
     ASSERT_EQ(listener.replies.size(), 1u);
     EXPECT_EQ(listener.replies[0].second, (Bytes{3, 7}));
