@@ -1,6 +1,6 @@
 // The largest configuration (32 devices x 8 ports, a full route table): one click
 // with the repaint it causes, and repaints of the matrix.
-#include "core/config_document.h"
+#include "config/config_document.h"
 #include "link/clock.h"
 #include "sim/sim_router.h"
 #include "ui/dialogs.h"

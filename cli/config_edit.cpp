@@ -1,7 +1,7 @@
 #include "cli/config_edit.h"
 
+#include "config/config_document.h"
 #include "config/device_name.h"
-#include "core/config_document.h"
 
 #include <algorithm>
 #include <set>

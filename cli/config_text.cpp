@@ -1,8 +1,8 @@
 #include "cli/config_text.h"
 
 #include "cli/config_edit.h"
+#include "config/config_document.h"
 #include "config/device_name.h"
-#include "core/config_document.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

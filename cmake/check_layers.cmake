@@ -14,18 +14,12 @@ set(qorv_layer_app app ui cli sim core text config firmware link)
 set(qorv_layer_tests tests ui cli sim core text config firmware link)
 set(qorv_layer_fuzz fuzz sim cli core text config firmware link)
 
-# Headers a layer may not include although their folder is below it. The
-# command line reads files through config/ and firmware/, but reaches the
-# router and the update only through the session.
-set(qorv_closed_cli config/config_exchange.h config/config_request.h link/device_link.h link/hid_port.h
-    link/boot_loader.h link/boot_frame.h firmware/update_sequence.h)
-# The texts word what the update reports (firmware_check.h, update_types.h) and
-# need none of its machinery; nor does the status the session publishes.
-set(qorv_closed_text firmware/update_sequence.h firmware/hex_manager.h firmware/flash_map.h link/boot_loader.h
-    link/boot_frame.h link/device_link.h link/hid_port.h)
-
-# The document says what an edit was; the words for it belong to the faces.
-set(qorv_wordless core/config_document.h core/config_document.cpp)
+# The router's machinery: the link, the transport, the exchanges and the update.
+# The faces and the texts reach it only through the session, and the status the
+# session publishes them is made of plain words (update_types.h, router_mode.h).
+set(qorv_machinery config/config_exchange.h config/config_request.h link/device_link.h link/hid_port.h
+    link/boot_loader.h link/boot_loader_probe.h link/boot_frame.h link/trace.h firmware/update_sequence.h)
+set(qorv_through_session cli text ui core/router_status.h)
 
 set(qorv_wrong_way "")
 foreach(layer link firmware config text core sim ui cli app tests fuzz)
@@ -36,9 +30,8 @@ foreach(layer link firmware config text core sim ui cli app tests fuzz)
             string(REGEX REPLACE "^#include \"([a-z_]+)/.*" "\\1" target "${line}")
             string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
             file(RELATIVE_PATH from ${CMAKE_CURRENT_SOURCE_DIR} ${source})
-            if(NOT target IN_LIST qorv_layer_${layer} OR header IN_LIST qorv_closed_${layer}
-               OR (from STREQUAL "core/router_status.h" AND header IN_LIST qorv_closed_text)
-               OR (from IN_LIST qorv_wordless AND target STREQUAL "text"))
+            if(NOT target IN_LIST qorv_layer_${layer}
+               OR (header IN_LIST qorv_machinery AND (layer IN_LIST qorv_through_session OR from IN_LIST qorv_through_session)))
                 file(RELATIVE_PATH shown ${CMAKE_CURRENT_SOURCE_DIR} ${source})
                 list(APPEND qorv_wrong_way "${shown}: ${line}")
             endif()

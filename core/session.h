@@ -1,8 +1,8 @@
 #pragma once
+#include "config/config_document.h"
 #include "config/config_exchange.h"
 #include "config/config_image.h"
 #include "config/settings.h"
-#include "core/config_document.h"
 #include "core/exchange_worker.h"
 #include "core/preferences.h"
 #include "core/router_connection.h"

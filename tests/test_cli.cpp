@@ -1,7 +1,7 @@
 #include "cli/commands.h"
 #include "cli/config_text.h"
-#include "core/config_document.h"
 #include "cli/platform.h"
+#include "config/config_document.h"
 #include "config/config_files.h"
 #include "exchange_faults.h"
 #include "hex_helpers.h"

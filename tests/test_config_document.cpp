@@ -1,4 +1,4 @@
-#include "core/config_document.h"
+#include "config/config_document.h"
 #include "sim/sim_router.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/config_document.h"
+#include "config/config_document.h"
 
 #include <algorithm>
 #include <utility>
