@@ -120,6 +120,37 @@ TEST_F(FormTest, ScreenReaderNamesEveryPartInTheCurrentLanguage)
     }
 }
 
+// A first start shows a configuration with no devices: the device table has no
+// cell to ask a column's header of, so its column headers are what it holds,
+// each named as drawn; the remove column, drawn without a caption, in words.
+TEST_F(FormTest, EmptyDeviceTableStillNamesItsColumns)
+{
+    startWith(ConfigImage::empty());
+    QAccessibleInterface* devices = QAccessible::queryAccessibleInterface(form->SGN);
+    ASSERT_NE(devices->tableInterface(), nullptr);
+    ASSERT_EQ(devices->tableInterface()->rowCount(), 0);
+    const int columns = devices->tableInterface()->columnCount();
+    ASSERT_EQ(columns, DeviceTableModel::kRemoveColumn + 1);
+    ASSERT_EQ(devices->childCount(), columns);
+    for (int column = 0; column < columns; ++column) {
+        SCOPED_TRACE(column);
+        QAccessibleInterface* header = devices->child(column);
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->role(), QAccessible::ColumnHeader);
+        const QString drawn = form->deviceModel().cell(0, column).text;
+        EXPECT_EQ(header->text(QAccessible::Name),
+                  column == DeviceTableModel::kRemoveColumn ? QStringLiteral("Eliminar dispositivo") : drawn);
+        EXPECT_EQ(header->parent(), devices);
+        EXPECT_EQ(devices->indexOfChild(header), column);
+    }
+    EXPECT_EQ(devices->child(0)->text(QAccessible::Name), QStringLiteral("VID & PID"));
+    EXPECT_EQ(devices->child(columns), nullptr);
+    // The matrix always has the router's own row, so it keeps its cells.
+    QAccessibleInterface* matrix = QAccessible::queryAccessibleInterface(form->SG);
+    ASSERT_GT(matrix->childCount(), 0);
+    EXPECT_EQ(matrix->child(0)->role(), QAccessible::Cell);
+}
+
 // What a screen reader says for a device's colour: the plain name where one is
 // exactly it, in the window's language, else its hex value.
 TEST(ColorNames, PlainNameWhereOneFitsElseHex)

@@ -21,6 +21,15 @@ QPoint headerLines(const QAbstractItemView* view)
     return model ? QPoint(model->headerColumns(), model->headerRows()) : QPoint();
 }
 
+// A header line as a screen reader hears it: in words where the grid draws none.
+QString headerName(const QAbstractItemModel* model, int section, Qt::Orientation orientation)
+{
+    if (!model)
+        return {};
+    const QVariant heard = model->headerData(section, orientation, Qt::AccessibleTextRole);
+    return heard.isValid() ? heard.toString() : model->headerData(section, orientation).toString();
+}
+
 // What a cell and a header share: an object of the grid with no children of
 // its own and no QObject, placed where a model index is drawn.
 class GridLeaf : public QAccessibleInterface {
@@ -166,7 +175,7 @@ public:
     {
         if (kind != QAccessible::Name || !isValid())
             return {};
-        return view_->model()->headerData(section(), orientation_).toString();
+        return headerName(view_->model(), section(), orientation_);
     }
     // Where the header line meets the body line: the first header row for a
     // column, the first header column for a row.
@@ -265,14 +274,27 @@ GridAccessible::Span GridAccessible::inView() const
     return span;
 }
 
+// A table with no body has nothing a reader could ask its column headers of
+// (clients find a column's header through a cell of that column), so its
+// children are then its column headers: the empty device table still says
+// what its columns are.
+bool GridAccessible::onlyHeaders() const
+{
+    return rowCount() == 0 && top() > 0;
+}
+
 int GridAccessible::childCount() const
 {
+    if (onlyHeaders())
+        return columnCount();
     const Span span = inView();
     return span.width() * span.height();
 }
 
 QAccessibleInterface* GridAccessible::child(int index) const
 {
+    if (onlyHeaders())
+        return header(Qt::Horizontal, index);
     const Span span = inView();
     if (index < 0 || index >= span.width() * span.height())
         return nullptr;
@@ -281,6 +303,13 @@ QAccessibleInterface* GridAccessible::child(int index) const
 
 int GridAccessible::indexOfChild(const QAccessibleInterface* child) const
 {
+    if (onlyHeaders()) {
+        for (int column = 0; column < columnCount(); ++column) {
+            if (header(Qt::Horizontal, column) == child)
+                return column;
+        }
+        return -1;
+    }
     const QAccessibleTableCellInterface* cell =
         child ? const_cast<QAccessibleInterface*>(child)->tableCellInterface() : nullptr;
     if (!cell || child->parent() != this)
@@ -362,12 +391,12 @@ QList<QAccessibleInterface*> GridAccessible::selectedCells() const
 
 QString GridAccessible::columnDescription(int column) const
 {
-    return view()->model() ? view()->model()->headerData(column + left(), Qt::Horizontal).toString() : QString();
+    return headerName(view()->model(), column + left(), Qt::Horizontal);
 }
 
 QString GridAccessible::rowDescription(int row) const
 {
-    return view()->model() ? view()->model()->headerData(row + top(), Qt::Vertical).toString() : QString();
+    return headerName(view()->model(), row + top(), Qt::Vertical);
 }
 
 int GridAccessible::columnCount() const

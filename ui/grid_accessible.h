@@ -9,7 +9,8 @@ class GridView;
 // body, whose children are the body cells in view, built one by one as asked
 // for. The header lines the grid draws as cells are the table's row and column
 // header objects instead, so a value is heard with its column's name and rows
-// and columns are counted from the first body cell.
+// and columns are counted from the first body cell. A table with no body rows
+// has its column headers as its children.
 class GridAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
     explicit GridAccessible(GridView* view);
@@ -60,6 +61,7 @@ private:
         int height() const { return lastRow - firstRow + 1; }
     };
     Span inView() const;
+    bool onlyHeaders() const;
     GridView* view() const;
     int top() const;   // header rows
     int left() const;  // header columns

@@ -348,6 +348,10 @@ QVariant DeviceTableModel::data(const QModelIndex& index, int role) const
 
 QVariant DeviceTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    // The remove column has no caption on screen, its X says what it does; a
+    // screen reader is told in words.
+    if (role == Qt::AccessibleTextRole && orientation == Qt::Horizontal && section == kRemoveColumn)
+        return uiText(Text::RemoveTitle, language_);
     if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Horizontal)

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Whether the window answers while a receive runs, asked from outside through
-the accessibility bus as a screen reader asks: Recibir is pressed, then the
+the accessibility bus as a screen reader asks. First, the device table, empty
+before any receive, must still name its columns. Then Recibir is pressed, then the
 log's text is asked for every 50 ms; each answer must come within the limit.
 The progress bar's value is read as a screen reader reads it (its value
 interface) and must move; Cancelar then ends the receive within half a second,
@@ -88,6 +89,21 @@ def last_line():
     lines = [line for line in log_text().replace("\r", "").split("\n") if line.strip()]
     return lines[-1] if lines else ""
 
+
+# Clients learn a column's name from a cell of that column; with no cell the
+# empty table's children are its column headers.
+devices = wait_for("the device table", lambda: find(window, named(Role.TABLE, "Dispositivos")))
+column_roles = (Role.TABLE_COLUMN_HEADER, Role.COLUMN_HEADER)
+columns = Atspi.Table.get_n_columns(devices)
+heard = []
+for i in range(devices.get_child_count()):
+    header = devices.get_child_at_index(i)
+    heard.append(header.get_name() if header is not None and header.get_role() in column_roles else None)
+print("window-answers: the empty device table has %d rows, %d columns, and says its columns are %s"
+      % (Atspi.Table.get_n_rows(devices), columns, heard))
+wanted = ["VID & PID", "Dispositivo", "Nºserie", "Puertos", "Color", "Eliminar dispositivo"]
+if Atspi.Table.get_n_rows(devices) != 0 or columns != len(wanted) or heard != wanted:
+    fail("the empty device table does not name its columns")
 
 before = log_text()
 Atspi.Action.do_action(receive, 0)
