@@ -414,6 +414,23 @@ void GridAccessible::modelChange(QAccessibleTableModelChangeEvent* event)
     // New values keep their cells, so a client that holds the focused one can be
     // told it changed; when rows and columns may mean other things, cells are
     // built again as asked for.
-    if (event->modelChangeType() != QAccessibleTableModelChangeEvent::DataChanged)
+    const bool newValues = event->modelChangeType() == QAccessibleTableModelChangeEvent::DataChanged;
+    if (!newValues)
         forgetCells();
+    if (newValues && event->firstRow() == event->lastRow() && event->firstColumn() == event->lastColumn())
+        return;
+    // Readers keep a table's size and headers until its children change (Qt's
+    // bridge passes nothing of a model change on), and would go on saying a
+    // removed device's row is there: once the grid has settled, its first child
+    // is announced as new, which tells them to ask again.
+    QMetaObject::invokeMethod(
+        view(),
+        [grid = QPointer<GridView>(view())] {
+            QAccessibleInterface* table = grid && QAccessible::isActive() ? QAccessible::queryAccessibleInterface(grid) : nullptr;
+            if (QAccessibleInterface* first = table ? table->child(0) : nullptr) {
+                QAccessibleEvent created(first, QAccessible::ObjectCreated);
+                QAccessible::updateAccessibility(&created);
+            }
+        },
+        Qt::QueuedConnection);
 }

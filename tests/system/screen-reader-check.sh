@@ -158,7 +158,9 @@ check "Tab reaches the colour dialog's HTML field" "Tab Tab Tab Tab Tab Tab Tab 
 check "a new colour is heard on the cell when the dialog closes" "type:#ff0000 Return" -- "Color de Keys: rojo"
 check "the wastebasket names its device" "Right" -- "Eliminar Keys"
 check "the removal asks first" "space" -- "¿Quiere eliminar Keys?"
-check "after the removal the grid's current cell is the next device's" "Return" -- "Eliminar Synth"
+# The table's size as it is now: a reader that kept the old one must have been told its rows changed.
+check "after the removal the table has one row less, and its current cell is the next device's" "Return" -- \
+    "table with 2 rows" "Eliminar Synth"
 check "the arrows work at once in the grid" "Left" -- "Color de Synth"
 
 echo "$passed passed, $failed failed"
