@@ -348,8 +348,8 @@ QVariant DeviceTableModel::data(const QModelIndex& index, int role) const
 
 QVariant DeviceTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    // The remove column has no caption on screen, its X says what it does; a
-    // screen reader is told in words.
+    // The remove column has no caption on screen, its wastebaskets say what it
+    // does; a screen reader is told in words.
     if (role == Qt::AccessibleTextRole && orientation == Qt::Horizontal && section == kRemoveColumn)
         return uiText(Text::RemoveTitle, language_);
     if (role != Qt::DisplayRole)
