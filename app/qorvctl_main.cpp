@@ -1,10 +1,12 @@
 // qorvctl: the QORV router from the command line, with the same code as the window.
+#include "cli/cli_language.h"
 #include "cli/commands.h"
 #include "cli/platform.h"
 #include "link/clock.h"
 #include "link/trace.h"
 #include "app/router_choice.h"
 #include "app/utf8_locale.h"
+#include "text/cli_texts.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -31,37 +33,34 @@ extern "C" void onInterrupt(int)
 
 struct Command {
     const char* name;
-    const char* arguments;
-    const char* summary;
+    const char* arguments;  // the same in every language: the usage line counts them
+    CliText summary;
     bool json;      // takes --json
     bool toRouter;  // takes --to-router in place of its file
 };
 
 constexpr Command kCommands[] = {
-    {"show", "FILE.qorv", "List the devices and every switched-on route of a configuration file.", true, false},
-    {"diff", "A.qorv B.qorv", "List devices and routes added and removed from A to B; exit 1 when the files differ.", false, false},
-    {"route", "FILE.qorv on|off SOURCE DESTINATION [SOURCE DESTINATION ...]",
-     "Switch routes on or off, each named as show prints it (\"Keys In 1\" \"Synth Out 2\", \"MIDI In\", \"MIDI Out\"; "
-     "#SLOT for a device whose name is shared).", false, true},
-    {"remove", "FILE.qorv DEVICE", "Remove a device, by name or #SLOT as show numbers it, with all its routes.", false, true},
-    {"import", "FILE.json OUT.qorv", "Build a configuration file from the JSON that show --json prints, edited or not.", false, false},
-    {"names", "FILE.qorv sources|destinations|devices", "List the names a configuration gives its ports or devices, one a line.",
-     false, false},
-    {"hex-info", "FIRMWARE.hex", "Check a firmware file and print its records, image range and CRC.", true, false},
-    {"receive", "OUT.qorv", "Read the router's configuration into a file (- for standard output); it is written only when two reads agree.", false, false},
-    {"send", "IN.qorv", "Write a configuration file of exactly 4096 bytes (- for standard input) into the router, and read it back.", false, false},
-    {"update", "FIRMWARE.hex", "Update the router's firmware; it is started only when its flash verifies.", false, false},
-    {"doctor", "", "Tell why the router cannot be reached, and how to fix it.", false, false},
+    {"show", "FILE.qorv", CliText::SummaryShow, true, false},
+    {"diff", "A.qorv B.qorv", CliText::SummaryDiff, false, false},
+    {"route", "FILE.qorv on|off SOURCE DESTINATION [SOURCE DESTINATION ...]", CliText::SummaryRoute, false, true},
+    {"remove", "FILE.qorv DEVICE", CliText::SummaryRemove, false, true},
+    {"import", "FILE.json OUT.qorv", CliText::SummaryImport, false, false},
+    {"names", "FILE.qorv sources|destinations|devices", CliText::SummaryNames, false, false},
+    {"hex-info", "FIRMWARE.hex", CliText::SummaryHexInfo, true, false},
+    {"receive", "OUT.qorv", CliText::SummaryReceive, false, false},
+    {"send", "IN.qorv", CliText::SummarySend, false, false},
+    {"update", "FIRMWARE.hex", CliText::SummaryUpdate, false, false},
+    {"doctor", "", CliText::SummaryDoctor, false, false},
 };
 
 // The exit codes from their one table, wrapped for a terminal, and the variables.
-QString exitCodes()
+QString exitCodes(UiLanguage language)
 {
-    QString text = QStringLiteral("Exit codes:");
+    QString text = cliText(CliText::ExitCodesHeading, language);
     int column = text.size();
     const int count = static_cast<int>(std::size(kExitCodeMeanings));
     for (int i = 0; i < count; ++i) {
-        const QString item = QStringLiteral(" %1 %2%3").arg(kExitCodeMeanings[i].code).arg(QLatin1String(kExitCodeMeanings[i].meaning),
+        const QString item = QStringLiteral(" %1 %2%3").arg(kExitCodeMeanings[i].code).arg(cliText(kExitCodeMeanings[i].meaning, language),
                                                              i + 1 < count ? QStringLiteral(";") : QStringLiteral("."));
         for (const QString& word : item.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             if (column + 1 + word.size() > 110) {
@@ -75,8 +74,7 @@ QString exitCodes()
             column += static_cast<int>(word.size());
         }
     }
-    return text + QStringLiteral("\nQORV_SIMULATE=routes|update uses the simulated router (QORV_SIMULATE_DELAY=MS: it answers each "
-                                 "request after MS ms);\nQORV_TRACE=FILE logs every HID report.");
+    return text + QLatin1Char('\n') + cliText(CliText::Environment, language);
 }
 
 QString usage(const Command& c)
@@ -89,26 +87,26 @@ QString usage(const Command& c)
     return text;
 }
 
-QString overview()
+QString overview(UiLanguage language)
 {
-    QString text = QStringLiteral("Commands:\n");
+    QString text = cliText(CliText::CommandsHeading, language) + QLatin1Char('\n');
     for (const Command& c : kCommands)
-        text += QStringLiteral("  %1\n      %2\n").arg(usage(c), QLatin1String(c.summary));
-    return text + QLatin1Char('\n') + exitCodes();
+        text += QStringLiteral("  %1\n      %2\n").arg(usage(c), cliText(c.summary, language));
+    return text + QLatin1Char('\n') + exitCodes(language);
 }
 // Printed by hand: QCommandLineParser shows help and version in a message box
 // when a Windows process has no console window.
-void printToStdout(const QString& text)
+void printTo(std::FILE* stream, const QString& text)
 {
-    std::fputs(text.toLocal8Bit().constData(), stdout);
-    std::fflush(stdout);
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
 }
 
 int printHelp(const QCommandLineParser& parser, int exitCode)
 {
     QString text = parser.helpText();
     text.replace(QCoreApplication::arguments().value(0), QStringLiteral("qorvctl"));
-    printToStdout(text);
+    printTo(stdout, text);
     return exitCode;
 }
 } // namespace
@@ -119,12 +117,16 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qorvctl"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QORV_VERSION));
+    const UiLanguage language = commandLineLanguage();
+    const auto text = [language](CliText key) { return cliText(key, language); };
+    CommandLineTexts parserTexts(language);
+    QCoreApplication::installTranslator(&parserTexts);
 
     // First only the command's name: each command has its own options.
     QCommandLineParser overviewParser;
-    overviewParser.setApplicationDescription(QStringLiteral("Configure and update the QORV USB MIDI router.\n\n") + overview());
-    overviewParser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("One of the commands listed above."),
-                                         QStringLiteral("COMMAND [ARGUMENTS]"));
+    overviewParser.setApplicationDescription(text(CliText::Description) + QStringLiteral("\n\n") + overview(language));
+    overviewParser.addPositionalArgument(QStringLiteral("command"), text(CliText::CommandArgument),
+                                         text(CliText::CommandPlaceholder));
     const QCommandLineOption helpOption = overviewParser.addHelpOption();
     const QCommandLineOption versionOption = overviewParser.addVersionOption();
     overviewParser.parse(QCoreApplication::arguments());
@@ -136,33 +138,32 @@ int main(int argc, char** argv)
             command = &c;
 
     if (overviewParser.isSet(versionOption)) {
-        printToStdout(QStringLiteral("qorvctl %1\n").arg(QCoreApplication::applicationVersion()));
+        printTo(stdout, QStringLiteral("qorvctl %1\n").arg(QCoreApplication::applicationVersion()));
         return kExitOk;
     }
     if (!command) {
         if (overviewParser.isSet(helpOption) || name.isEmpty())
             return printHelp(overviewParser, name.isEmpty() && !overviewParser.isSet(helpOption) ? kExitUsage : kExitOk);
-        std::fprintf(stderr, "qorvctl: unknown command '%s'; see 'qorvctl --help'\n", name.toLocal8Bit().constData());
+        printTo(stderr, QStringLiteral("qorvctl: %1\n").arg(text(CliText::UnknownCommand).arg(name)));
         return kExitUsage;
     }
 
     // The command's own help, arguments and options.
     QCommandLineParser parser;
     parser.addHelpOption();
-    parser.setApplicationDescription(QLatin1String(command->summary) + QStringLiteral("\n\n") + exitCodes());
+    parser.setApplicationDescription(text(command->summary) + QStringLiteral("\n\n") + exitCodes(language));
     QString arguments = name;
     if (*command->arguments)
         arguments += QLatin1Char(' ') + QLatin1String(command->arguments);
-    parser.addPositionalArgument(name, QLatin1String(command->summary), arguments);
-    const QCommandLineOption jsonOption(QStringLiteral("json"), QStringLiteral("Print JSON."));
+    parser.addPositionalArgument(name, text(command->summary), arguments);
+    const QCommandLineOption jsonOption(QStringLiteral("json"), text(CliText::OptionJson));
     if (command->json)
         parser.addOption(jsonOption);
-    const QCommandLineOption toRouterOption(QStringLiteral("to-router"),
-                                            QStringLiteral("Edit what the router holds instead of a file: receive, edit, send, each proven."));
+    const QCommandLineOption toRouterOption(QStringLiteral("to-router"), text(CliText::OptionToRouter));
     if (command->toRouter)
         parser.addOption(toRouterOption);
     if (!parser.parse(QCoreApplication::arguments())) {
-        std::fprintf(stderr, "qorvctl: %s\n", parser.errorText().toLocal8Bit().constData());
+        printTo(stderr, QStringLiteral("qorvctl: %1\n").arg(parser.errorText()));
         return kExitUsage;
     }
     if (parser.isSet(helpOption))
@@ -178,21 +179,21 @@ int main(int argc, char** argv)
     else if (name == QLatin1String("remove"))
         fits = args.size() == file + 1;
     if (!fits) {
-        std::fprintf(stderr, "qorvctl: usage: qorvctl %s\n", arguments.toLocal8Bit().constData());
+        printTo(stderr, QStringLiteral("qorvctl: %1\n").arg(text(CliText::Usage).arg(arguments)));
         return kExitUsage;
     }
     const bool json = command->json && parser.isSet(jsonOption);
 
     if (name == QLatin1String("show"))
-        return Commands::show(args[0], json, stdout, stderr);
+        return Commands::show(args[0], json, stdout, stderr, language);
     if (name == QLatin1String("diff"))
-        return Commands::diff(args[0], args[1], stdout, stderr);
+        return Commands::diff(args[0], args[1], stdout, stderr, language);
     if (name == QLatin1String("hex-info"))
-        return Commands::hexInfo(args[0], json, stdout, stderr);
+        return Commands::hexInfo(args[0], json, stdout, stderr, language);
     if (name == QLatin1String("import"))
-        return Commands::import(args[0], args[1], stdout, stderr);
+        return Commands::import(args[0], args[1], stdout, stderr, language);
     if (name == QLatin1String("names"))
-        return Commands::names(args[0], args[1], stdout, stderr);
+        return Commands::names(args[0], args[1], stdout, stderr, language);
 
     const QByteArray simulate = qgetenv("QORV_SIMULATE");
     SteadyClock clock;
@@ -206,6 +207,7 @@ int main(int argc, char** argv)
     access.terminal = Platform::isTerminal(stderr);
     access.simulated = router.simulated ? QString::fromLatin1(simulate) : QString();
     access.interrupted = &interrupted;
+    access.language = language;
     std::signal(SIGINT, onInterrupt);
 
     const EditTarget target{toRouter ? QString() : args.value(0), toRouter};

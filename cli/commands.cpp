@@ -9,6 +9,7 @@
 #include "firmware/hex_manager.h"
 #include "link/boot_commands.h"
 #include "link/clock.h"
+#include "text/cli_texts.h"
 #include "text/texts.h"
 
 #include <QFile>
@@ -18,13 +19,12 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <cerrno>
 #include <cstring>
 #include <set>
 
 namespace {
-// The language of the messages qorvctl shares with the window.
-constexpr UiLanguage kLanguage = UiLanguage::English;
 constexpr std::uint32_t kProbeMilliseconds = 1500;     // three Version attempts, 400 ms apart, and a margin
 constexpr std::uint32_t kUpdateMilliseconds = 30 * 60 * 1000;
 
@@ -32,6 +32,12 @@ void print(std::FILE* stream, const QString& text)
 {
     std::fputs(text.toLocal8Bit().constData(), stream);
     std::fflush(stream);
+}
+
+// A complaint: the program's name, what went wrong, and a line end.
+void complain(std::FILE* stream, const QString& text)
+{
+    print(stream, QStringLiteral("qorvctl: %1\n").arg(text));
 }
 
 // JSON is UTF-8 whatever the terminal's code page (on Windows the local 8-bit
@@ -46,33 +52,34 @@ void printJson(std::FILE* stream, const QJsonObject& object)
 // The one reader of configuration files, strict here: a configuration is
 // exactly kImageSize bytes, and anything else is refused rather than shown
 // half made up. False (with the reason on `err`) when refused.
-bool readConfiguration(const QString& path, ConfigImage& image, std::FILE* err, const char* nothingDone = "")
+bool readConfiguration(const QString& path, ConfigImage& image, std::FILE* err, UiLanguage language,
+                       std::optional<CliText> nothingDone = std::nullopt)
 {
     const ConfigurationRead read = readConfigurationFile(path, image);
     switch (read.result) {
     case ConfigurationRead::Result::Read:
         return true;
     case ConfigurationRead::Result::Unreadable:
-        print(err, QStringLiteral("qorvctl: cannot read %1\n").arg(path));
+        complain(err, cliText(CliText::CannotRead, language).arg(path));
         return false;
-    case ConfigurationRead::Result::WrongSize:
-        print(err, QStringLiteral("qorvctl: %1 holds %2 bytes; a configuration is exactly %3 bytes.%4\n")
-                       .arg(path).arg(read.size).arg(kImageSize).arg(QLatin1String(nothingDone)));
+    case ConfigurationRead::Result::WrongSize: {
+        QString text = cliText(CliText::WrongSize, language).arg(path, QString::number(read.size), QString::number(kImageSize));
+        if (nothingDone)
+            text += QLatin1Char(' ') + cliText(*nothingDone, language);
+        complain(err, text);
         return false;
+    }
     }
     return false;
 }
 
-// Why a firmware file was refused, for a terminal.
-QString refusal(const QString& path, const FirmwareCheck& check)
+// Why a firmware file was refused, for a terminal: the window's two lines on one.
+void refuse(std::FILE* err, const QString& path, const FirmwareCheck& check, UiLanguage language)
 {
     if (check.problem == FirmwareProblem::Unreadable)
-        return QStringLiteral("qorvctl: cannot read %1\n").arg(path);
-    if (check.problem == FirmwareProblem::Signature)
-        return QStringLiteral("qorvctl: %1 is not a valid firmware for QORV (its first line must begin with \"%2\")\n")
-            .arg(path, QString::fromLatin1(kFirmwareSignature));
-    return QStringLiteral("qorvctl: %1 is not a valid firmware for QORV. %2\n")
-        .arg(path, firmwareProblemText(check, kLanguage));
+        return complain(err, cliText(CliText::CannotRead, language).arg(path));
+    complain(err, QStringLiteral("%1 %2").arg(messageText(Mention::HexFileRefused{path}, language),
+                                              firmwareProblemText(check, language)));
 }
 
 QString commandName(BootCommand command)
@@ -101,8 +108,9 @@ QString hexNumber(std::uint32_t value, int digits)
 // every tenth otherwise.
 class Progress {
 public:
-    Progress(const RouterAccess& access, QString label, std::size_t total)
-        : access_(access), base_(label), label_(std::move(label)), total_(total ? total : 1), start_(access.clock->now())
+    Progress(const RouterAccess& access, CliText label, std::size_t total)
+        : access_(access), base_(cliText(label, access.language)), label_(base_), total_(total ? total : 1),
+          start_(access.clock->now())
     {
     }
     // A transfer's step: its total may grow, and its phase names the label.
@@ -110,7 +118,7 @@ public:
     {
         total_ = step.total ? step.total : 1;
         const QString label = step.phase == Session::ExchangePhase::Check
-            ? QStringLiteral("%1, %2").arg(base_, uiText(Text::Checking, kLanguage))
+            ? QStringLiteral("%1, %2").arg(base_, uiText(Text::Checking, access_.language))
             : base_;
         if (label != label_)
             lastTenth_ = -1;
@@ -146,20 +154,20 @@ private:
     int lastTenth_ = -1;
 };
 
-// Prints the session's messages in English, as the window would log them, and
-// keeps the status the session publishes.
+// Prints the session's messages as the window would log them, and keeps the
+// status the session publishes.
 class ConsoleView final : public SessionView {
 public:
-    explicit ConsoleView(std::FILE* stream) : stream_(stream) {}
+    ConsoleView(std::FILE* stream, UiLanguage language) : stream_(stream), language_(language) {}
 
     void logMessage(const LogMessage& message) override
     {
         if (echo)
-            print(stream_, messageText(message, kLanguage).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed()
+            print(stream_, messageText(message, language_).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed()
                                + QLatin1Char('\n'));
     }
     void statusChanged(const RouterStatus& published) override { status = published; }
-    void showError(const LogMessage& message) override { print(stream_, messageText(message, kLanguage) + '\n'); }
+    void showError(const LogMessage& message) override { print(stream_, messageText(message, language_) + '\n'); }
     void commandGaveUp(BootCommand) override { gaveUp = true; }
 
     bool echo = false;
@@ -168,6 +176,7 @@ public:
 
 private:
     std::FILE* stream_;
+    UiLanguage language_;
 };
 
 QString versionText(const RouterStatus& status)
@@ -204,25 +213,23 @@ Probe probe(Session& session, ConsoleView& view, const RouterAccess& access)
 int modeError(const Probe& found, RouterMode wanted, const RouterAccess& access)
 {
     if (!found.opened) {
-        print(access.err, QStringLiteral("qorvctl: no QORV router found (vendor 04D8, product EFF6); "
-                                         "try 'qorvctl doctor'\n"));
+        complain(access.err, cliText(CliText::NoRouterFound, access.language));
         return kExitNoRouter;
     }
     if (found.mode == RouterMode::Unknown) {
-        print(access.err, QStringLiteral("qorvctl: the router does not answer\n"));
+        complain(access.err, cliText(CliText::RouterDoesNotAnswer, access.language));
         return kExitNoAnswer;
     }
     if (found.mode == wanted)
         return kExitOk;
-    print(access.err, wanted == RouterMode::Routes
-                          ? QStringLiteral("qorvctl: the router runs its bootloader (update mode), not its routing firmware\n")
-                          : QStringLiteral("qorvctl: the router runs its routing firmware, not its bootloader (update mode)\n"));
+    complain(access.err, cliText(wanted == RouterMode::Routes ? CliText::RunsBootloader : CliText::RunsRoutingFirmware,
+                                 access.language));
     return kExitWrongMode;
 }
 
 struct Connection {
     explicit Connection(const RouterAccess& access)
-        : view(access.err), session(*access.backend, *access.clock, view, access.trace)
+        : view(access.err, access.language), session(*access.backend, *access.clock, view, access.trace)
     {
         session.preferences().useWorkFolder(scratch.path());  // nothing of the window's work folder is touched
     }
@@ -234,35 +241,35 @@ struct Connection {
 
 namespace Commands {
 
-int show(const QString& path, bool json, std::FILE* out, std::FILE* err)
+int show(const QString& path, bool json, std::FILE* out, std::FILE* err, UiLanguage language)
 {
     ConfigImage image;
-    if (!readConfiguration(path, image, err))
+    if (!readConfiguration(path, image, err, language))
         return kExitFile;
     if (json)
         printJson(out, ConfigText::toJson(image));
     else
-        print(out, ConfigText::show(image));
+        print(out, ConfigText::show(image, language));
     return kExitOk;
 }
 
-int diff(const QString& first, const QString& second, std::FILE* out, std::FILE* err)
+int diff(const QString& first, const QString& second, std::FILE* out, std::FILE* err, UiLanguage language)
 {
     ConfigImage a, b;
-    if (!readConfiguration(first, a, err) || !readConfiguration(second, b, err))
+    if (!readConfiguration(first, a, err, language) || !readConfiguration(second, b, err, language))
         return kExitFile;
-    const ConfigText::Difference difference = ConfigText::diff(a, b);
-    print(out, ConfigText::describe(difference));
+    const ConfigText::Difference difference = ConfigText::diff(a, b, language);
+    print(out, ConfigText::describe(difference, language));
     return difference.identical ? kExitOk : kExitDifferent;
 }
 
-int hexInfo(const QString& path, bool json, std::FILE* out, std::FILE* err)
+int hexInfo(const QString& path, bool json, std::FILE* out, std::FILE* err, UiLanguage language)
 {
     CHexManager hex;
     hex.OpenHexFile(std::filesystem::path(path.toStdU16String()));
     const FirmwareCheck check = hex.Check();
     if (!check.ok()) {
-        print(err, refusal(path, check));
+        refuse(err, path, check, language);
         return kExitFile;
     }
     const ImageRange& range = check.range;
@@ -281,19 +288,24 @@ int hexInfo(const QString& path, bool json, std::FILE* out, std::FILE* err)
                        });
         return kExitOk;
     }
-    print(out, QStringLiteral("file:           %1\n"
-                              "signature:      ok\n"
-                              "records:        %2\n"
-                              "image start:    %3\n"
-                              "image length:   %4\n"
-                              "crc:            %5\n"
-                              "unverified:     %6 data bytes outside the verified range\n"
-                              "verify payload: %7\n")
-                   .arg(path)
-                   .arg(check.records)
-                   .arg(hexNumber(range.start, 8), hexNumber(range.length, 8), hexNumber(range.crc, 4))
-                   .arg(range.outsideBytes)
-                   .arg(payload.join(QLatin1Char(' '))));
+    const std::pair<CliText, QString> lines[] = {
+        {CliText::HexFile, path},
+        {CliText::HexSignature, cliText(CliText::HexSignatureOk, language)},
+        {CliText::HexRecords, QString::number(check.records)},
+        {CliText::HexImageStart, hexNumber(range.start, 8)},
+        {CliText::HexImageLength, hexNumber(range.length, 8)},
+        {CliText::HexCrc, hexNumber(range.crc, 4)},
+        {CliText::HexUnverified, cliText(CliText::HexUnverifiedBytes, language).arg(range.outsideBytes)},
+        {CliText::HexVerifyPayload, payload.join(QLatin1Char(' '))},
+    };
+    // The values line up one space after the longest label.
+    qsizetype width = 0;
+    for (const auto& [label, value] : lines)
+        width = std::max(width, cliText(label, language).size() + 2);
+    QString text;
+    for (const auto& [label, value] : lines)
+        text += (cliText(label, language) + QLatin1Char(':')).leftJustified(width) + value + QLatin1Char('\n');
+    print(out, text);
     return kExitOk;
 }
 
@@ -301,9 +313,9 @@ int hexInfo(const QString& path, bool json, std::FILE* out, std::FILE* err)
 // exit code.
 int exchangeError(Session& session, Session::ExchangeOutcome outcome, bool sending, const RouterAccess& access)
 {
-    print(access.err, QStringLiteral("qorvctl: %1\n").arg(messageText(session.failureMessage(outcome, sending), kLanguage)));
+    complain(access.err, messageText(session.failureMessage(outcome, sending), access.language));
     if (sending)
-        print(access.err, QStringLiteral("qorvctl: %1\n").arg(messageText(Msg::ConfigPartlyWritten, kLanguage)));
+        complain(access.err, messageText(Msg::ConfigPartlyWritten, access.language));
     switch (outcome) {
     case Session::ExchangeOutcome::LinkLost:
         return kExitNoRouter;
@@ -320,7 +332,7 @@ int exchangeError(Session& session, Session::ExchangeOutcome outcome, bool sendi
 // a progress bar on the terminal.
 Session::ExchangeOutcome transfer(Session& session, ConfigImage& image, bool sending, const RouterAccess& access)
 {
-    Progress progress(access, sending ? QStringLiteral("send") : QStringLiteral("receive"), kImageSize);
+    Progress progress(access, sending ? CliText::ProgressSend : CliText::ProgressReceive, kImageSize);
     const Session::ExchangeProgress shown = [&](const Session::ExchangeStep& step) { progress.update(step); };
     const Session::ExchangeOutcome outcome = sending ? session.writeRouterImage(image, shown, access.interrupted)
                                                      : session.readRouterImage(image, shown, access.interrupted);
@@ -347,19 +359,19 @@ int receive(const QString& path, const RouterAccess& access)
         const bool written = std::fwrite(image.rawBytes(), 1, kImageSize, access.out) == kImageSize
             && std::fflush(access.out) == 0 && !std::ferror(access.out);
         if (!written) {
-            print(access.err, QStringLiteral("qorvctl: unable to write the configuration to standard output: %1\n")
-                                  .arg(QString::fromLocal8Bit(std::strerror(errno))));
+            complain(access.err, cliText(CliText::UnableToWriteStdout, access.language)
+                                     .arg(QString::fromLocal8Bit(std::strerror(errno))));
             return kExitFile;
         }
-        print(access.err, QStringLiteral("Received configuration into standard output\n"));
+        print(access.err, cliText(CliText::ReceivedIntoStdout, access.language) + QLatin1Char('\n'));
         return kExitOk;
     }
     QString why;
     if (!writeImageFile(path, image, &why)) {
-        print(access.err, QStringLiteral("qorvctl: unable to save %1: %2\n").arg(path, why));
+        complain(access.err, cliText(CliText::UnableToSave, access.language).arg(path, why));
         return kExitFile;
     }
-    print(access.out, QStringLiteral("Received configuration into %1\n").arg(path));
+    print(access.out, cliText(CliText::ReceivedInto, access.language).arg(path) + QLatin1Char('\n'));
     return kExitOk;
 }
 
@@ -376,15 +388,15 @@ bool readStandardInput(ConfigImage& image, const RouterAccess& access)
         bytes.append(buffer, static_cast<qsizetype>(n));
     }
     if (std::ferror(access.in)) {
-        print(access.err, QStringLiteral("qorvctl: cannot read standard input. Nothing was sent.\n"));
+        complain(access.err, QStringLiteral("%1 %2").arg(cliText(CliText::CannotReadStdin, access.language),
+                                                         cliText(CliText::NothingSent, access.language)));
         return false;
     }
     if (bytes.size() != static_cast<qsizetype>(kImageSize)) {
-        print(access.err, QStringLiteral("qorvctl: standard input holds %1%2 bytes; a configuration is exactly %3 bytes. "
-                                         "Nothing was sent.\n")
-                              .arg(bytes.size() > static_cast<qsizetype>(kImageSize) ? QStringLiteral("more than ") : QString())
-                              .arg(std::min<qsizetype>(bytes.size(), kImageSize))
-                              .arg(kImageSize));
+        const QString size = bytes.size() > static_cast<qsizetype>(kImageSize)
+            ? cliText(CliText::StdinTooLong, access.language).arg(kImageSize)
+            : cliText(CliText::StdinWrongSize, access.language).arg(bytes.size()).arg(kImageSize);
+        complain(access.err, QStringLiteral("%1 %2").arg(size, cliText(CliText::NothingSent, access.language)));
         return false;
     }
     std::memcpy(image.rawBytes(), bytes.constData(), kImageSize);
@@ -395,7 +407,7 @@ int send(const QString& path, const RouterAccess& access)
 {
     ConfigImage image;
     if (isStandardStream(path) ? !readStandardInput(image, access)
-                               : !readConfiguration(path, image, access.err, " Nothing was sent."))
+                               : !readConfiguration(path, image, access.err, access.language, CliText::NothingSent))
         return kExitFile;
     Connection c(access);
     if (const int error = modeError(probe(c.session, c.view, access), RouterMode::Routes, access))
@@ -403,7 +415,7 @@ int send(const QString& path, const RouterAccess& access)
     const Session::ExchangeOutcome outcome = transfer(c.session, image, true, access);
     if (outcome != Session::ExchangeOutcome::Done)
         return exchangeError(c.session, outcome, true, access);
-    print(access.out, QStringLiteral("Configuration sent, and read back the same\n"));
+    print(access.out, cliText(CliText::SentAndReadBack, access.language) + QLatin1Char('\n'));
     return kExitOk;
 }
 
@@ -412,18 +424,18 @@ int update(const QString& path, const RouterAccess& access)
     Connection c(access);
     if (const int error = modeError(probe(c.session, c.view, access), RouterMode::Update, access))
         return error;
-    print(access.out, QStringLiteral("Router firmware version %1\n").arg(versionText(c.view.status)));
+    print(access.out, cliText(CliText::RouterFirmwareVersion, access.language).arg(versionText(c.view.status)) + QLatin1Char('\n'));
 
     const std::filesystem::path file(path.toStdU16String());
     c.session.chooseFirmware(&file, path);
     if (!c.view.status.fileAccepted) {
-        print(access.err, refusal(path, c.session.firmwareCheck()));
+        refuse(access.err, path, c.session.firmwareCheck(), access.language);
         return kExitFile;
     }
 
     c.view.echo = !access.terminal;
     c.session.update().startUpdate();
-    Progress progress(access, QStringLiteral("update"), c.session.firmwareCheck().records);
+    Progress progress(access, CliText::ProgressUpdate, c.session.firmwareCheck().records);
     const std::uint32_t start = access.clock->now();
     bool interruptAnswered = false;
     // Done once the router has been looked for after the Jump, found or not.
@@ -437,41 +449,40 @@ int update(const QString& path, const RouterAccess& access)
             if (status.job != RouterStatus::Job::Update) {
                 // Updated and restarted: only its coming back is awaited.
                 progress.finish();
-                print(access.err, QStringLiteral("qorvctl: interrupted while the updated router restarts; "
-                                                 "qorvctl doctor finds it once it is back\n"));
+                complain(access.err, cliText(CliText::InterruptedWhileRestarting, access.language));
                 return kExitInterrupted;
             }
             c.session.cancelJob();
             if (status.outcome != RouterStatus::Outcome::Stopped) {
                 progress.finish();
                 if (!c.view.echo)
-                    print(access.err, messageText(Msg::UpdateNotCancellable, kLanguage) + QLatin1Char('\n'));
-                print(access.err, QStringLiteral("qorvctl: the update goes on; Ctrl+C again ends qorvctl at once, "
-                                                 "and leaves the router without firmware\n"));
+                    print(access.err, messageText(Msg::UpdateNotCancellable, access.language) + QLatin1Char('\n'));
+                complain(access.err, cliText(CliText::UpdateGoesOn, access.language));
             }
             continue;
         }
         if (status.outcome == RouterStatus::Outcome::VerifyFailed) {
             progress.finish();
-            print(access.err, QStringLiteral("qorvctl: verification failed (%1); the new firmware was not started\n")
-                                  .arg(messageText(Mention::CrcLine{status.routerCrc, status.toolCrc}, kLanguage)));
+            complain(access.err, cliText(CliText::VerificationFailed, access.language)
+                                     .arg(messageText(Mention::CrcLine{status.routerCrc, status.toolCrc}, access.language)));
             return kExitVerifyFailed;
         }
         if (status.outcome == RouterStatus::Outcome::Stopped) {
             progress.finish();
-            QString why = messageText(Mention::UpdateStopped{status.stop}, kLanguage);
+            QString why = messageText(Mention::UpdateStopped{status.stop}, access.language);
             if (status.stop == UpdateStop::NoAnswer)
-                why += QStringLiteral(" (the %1 got no answer)").arg(commandName(status.stoppedCommand));
-            print(access.err, QStringLiteral("qorvctl: %1. %2.\n")
-                                  .arg(why, messageText(status.flashErased ? Msg::FlashLeftErased : Msg::FirmwareUntouched,
-                                                        kLanguage)));
+                why += QStringLiteral(" (%1)").arg(cliText(CliText::CommandGotNoAnswer, access.language)
+                                                       .arg(commandName(status.stoppedCommand)));
+            complain(access.err, QStringLiteral("%1. %2.")
+                                     .arg(why, messageText(status.flashErased ? Msg::FlashLeftErased : Msg::FirmwareUntouched,
+                                                           access.language)));
             if (status.stop == UpdateStop::Cancelled)
                 return kExitInterrupted;
             return status.stop == UpdateStop::RouterGone ? kExitNoRouter : kExitNoAnswer;
         }
         if (access.clock->now() - start > kUpdateMilliseconds) {
             progress.finish();
-            print(access.err, QStringLiteral("qorvctl: the update did not finish in time\n"));
+            complain(access.err, cliText(CliText::UpdateTimedOut, access.language));
             return kExitNoAnswer;
         }
         c.session.tick();
@@ -480,11 +491,10 @@ int update(const QString& path, const RouterAccess& access)
     }
     progress.finish();
     if (!c.session.isOpen()) {
-        print(access.err, QStringLiteral("qorvctl: QORV updated and started, but the router has not come back on USB; "
-                                         "unplug it and plug it in again\n"));
+        complain(access.err, cliText(CliText::UpdatedNotBack, access.language));
         return kExitNotBack;
     }
-    print(access.out, QStringLiteral("QORV updated; the router is connected again\n"));
+    print(access.out, cliText(CliText::UpdatedAndBack, access.language) + QLatin1Char('\n'));
     return kExitOk;
 }
 
@@ -492,47 +502,43 @@ int doctor(const RouterAccess& access)
 {
     int result = kExitOk;
     auto say = [&](const QString& text) { print(access.out, text + QLatin1Char('\n')); };
+    auto text = [&](CliText key) { return cliText(key, access.language); };
     if (!access.simulated.isEmpty()) {
-        say(QStringLiteral("Using the simulated router (QORV_SIMULATE=%1).").arg(access.simulated));
+        say(text(CliText::UsingSimulated).arg(access.simulated));
     } else if (Platform::canListHidNodes()) {
         const QList<Platform::HidNode> nodes = Platform::hidNodes(kRouterVendorId, kRouterProductId);
         const QStringList rules = Platform::udevRulesFor(kRouterVendorId, kRouterProductId);
         if (nodes.isEmpty())
-            say(QStringLiteral("No QORV router is attached: no hidraw device has vendor 04d8, product eff6. "
-                               "Check the USB cable."));
+            say(text(CliText::NothingAttached));
         for (const Platform::HidNode& node : nodes)
-            say(QStringLiteral("Attached: %1 (%2)").arg(node.path, node.readable && node.writable
-                                                                        ? QStringLiteral("readable and writable")
-                                                                        : QStringLiteral("no permission to open it")));
-        say(rules.isEmpty() ? QStringLiteral("udev rule: none installed for 04d8:eff6")
-                            : QStringLiteral("udev rule: %1").arg(rules.join(QStringLiteral(", "))));
+            say(text(CliText::Attached)
+                    .arg(node.path, text(node.readable && node.writable ? CliText::ReadableWritable : CliText::NoPermission)));
+        say(rules.isEmpty() ? text(CliText::NoUdevRule) : text(CliText::UdevRule).arg(rules.join(QStringLiteral(", "))));
         if (!Platform::udevRuns())
-            say(QStringLiteral("udev: not running on this system (no /run/udev/control), so no udev rule is applied; "
-                               "the router's device node keeps the kernel's permissions, usable by root only."));
+            say(text(CliText::UdevNotRunning));
         const bool denied = std::any_of(nodes.begin(), nodes.end(),
                                         [](const Platform::HidNode& n) { return !(n.readable && n.writable); });
         if (denied) {
-            say(QStringLiteral("To let your user open the router, run:"));
+            say(text(CliText::ToLetYourUser));
             say(QStringLiteral("  echo '%1' | sudo tee /etc/udev/rules.d/70-qorv.rules && "
                                "sudo udevadm control --reload-rules && sudo udevadm trigger")
                     .arg(QLatin1String(Platform::kUdevRule)));
-            say(QStringLiteral("then unplug the router and plug it in again."));
+            say(text(CliText::ThenReplug));
         }
     }
 
     Connection c(access);
     const Probe found = probe(c.session, c.view, access);
     if (!found.opened) {
-        say(QStringLiteral("The router cannot be opened."));
+        say(text(CliText::CannotOpenRouter));
         result = kExitNoRouter;
     } else if (found.mode == RouterMode::Unknown) {
-        say(QStringLiteral("The router opens but does not answer."));
+        say(text(CliText::OpensButSilent));
         result = kExitNoAnswer;
     } else if (found.mode == RouterMode::Routes) {
-        say(QStringLiteral("The router answers in routes mode (routing firmware running)."));
+        say(text(CliText::AnswersInRoutesMode));
     } else {
-        say(QStringLiteral("The router answers in update mode (bootloader running), firmware version %1.")
-                .arg(versionText(c.view.status)));
+        say(text(CliText::AnswersInUpdateMode).arg(versionText(c.view.status)));
     }
     return result;
 }
@@ -553,7 +559,7 @@ int editConfiguration(const EditTarget& target, const RouterAccess& access,
         const Session::ExchangeOutcome outcome = transfer(c->session, before, false, access);
         if (outcome != Session::ExchangeOutcome::Done)
             return exchangeError(c->session, outcome, false, access);
-    } else if (!readConfiguration(target.path, before, access.err, " Nothing was changed.")) {
+    } else if (!readConfiguration(target.path, before, access.err, access.language, CliText::NothingChanged)) {
         return kExitFile;
     }
     ConfigDocument document;
@@ -561,17 +567,17 @@ int editConfiguration(const EditTarget& target, const RouterAccess& access,
     QString error;
     switch (edit(document, error)) {
     case ConfigEdit::Result::UnknownName:
-        print(access.err, QStringLiteral("qorvctl: %1. Nothing was changed.\n").arg(error));
+        complain(access.err, QStringLiteral("%1. %2").arg(error, cliText(CliText::NothingChanged, access.language)));
         return kExitUsage;
     case ConfigEdit::Result::TableFull:
-        print(access.err, QStringLiteral("qorvctl: %1. Nothing was changed.\n").arg(error));
+        complain(access.err, QStringLiteral("%1. %2").arg(error, cliText(CliText::NothingChanged, access.language)));
         return kExitFile;
     case ConfigEdit::Result::Done:
         break;
     }
     ConfigImage after = document.image();
     if (after == before) {
-        print(access.out, QStringLiteral("Nothing to change.\n"));
+        print(access.out, cliText(CliText::NothingToChange, access.language) + QLatin1Char('\n'));
         return kExitOk;
     }
     if (target.router) {
@@ -581,11 +587,11 @@ int editConfiguration(const EditTarget& target, const RouterAccess& access,
     } else {
         QString why;
         if (!writeImageFile(target.path, after, &why)) {
-            print(access.err, QStringLiteral("qorvctl: unable to save %1: %2\n").arg(target.path, why));
+            complain(access.err, cliText(CliText::UnableToSave, access.language).arg(target.path, why));
             return kExitFile;
         }
     }
-    print(access.out, ConfigText::describe(ConfigText::diff(before, after)));
+    print(access.out, ConfigText::describe(ConfigText::diff(before, after, access.language), access.language));
     return kExitOk;
 }
 } // namespace
@@ -596,43 +602,43 @@ int route(const EditTarget& target, bool on, const QStringList& names, const Rou
     for (qsizetype i = 0; i + 1 < names.size(); i += 2)
         routes.emplace_back(names[i], names[i + 1]);
     return editConfiguration(target, access, [&](ConfigDocument& document, QString& error) {
-        return ConfigEdit::setRoutes(document, on, routes, error);
+        return ConfigEdit::setRoutes(document, on, routes, error, access.language);
     });
 }
 
 int remove(const EditTarget& target, const QString& device, const RouterAccess& access)
 {
     return editConfiguration(target, access, [&](ConfigDocument& document, QString& error) {
-        return ConfigEdit::removeDevice(document, device, error);
+        return ConfigEdit::removeDevice(document, device, error, access.language);
     });
 }
 
-int import(const QString& json, const QString& path, std::FILE* out, std::FILE* err)
+int import(const QString& json, const QString& path, std::FILE* out, std::FILE* err, UiLanguage language)
 {
     QFile file(json);
     if (!file.open(QIODevice::ReadOnly)) {
-        print(err, QStringLiteral("qorvctl: cannot read %1: %2\n").arg(json, file.errorString()));
+        complain(err, cliText(CliText::CannotReadBecause, language).arg(json, file.errorString()));
         return kExitFile;
     }
     ConfigImage image;
     QString error;
-    if (!ConfigText::fromJson(file.readAll(), image, error)) {
-        print(err, QStringLiteral("qorvctl: %1, %2. Nothing was written.\n").arg(json, error));
+    if (!ConfigText::fromJson(file.readAll(), image, error, language)) {
+        complain(err, QStringLiteral("%1, %2. %3").arg(json, error, cliText(CliText::NothingWritten, language)));
         return kExitFile;
     }
     QString why;
     if (!writeImageFile(path, image, &why)) {
-        print(err, QStringLiteral("qorvctl: unable to save %1: %2\n").arg(path, why));
+        complain(err, cliText(CliText::UnableToSave, language).arg(path, why));
         return kExitFile;
     }
-    print(out, QStringLiteral("Wrote %1\n").arg(path));
+    print(out, cliText(CliText::Wrote, language).arg(path) + QLatin1Char('\n'));
     return kExitOk;
 }
 
-int names(const QString& path, const QString& kind, std::FILE* out, std::FILE* err)
+int names(const QString& path, const QString& kind, std::FILE* out, std::FILE* err, UiLanguage language)
 {
     ConfigImage image;
-    if (!readConfiguration(path, image, err))
+    if (!readConfiguration(path, image, err, language))
         return kExitFile;
     QStringList list;
     if (kind == QLatin1String("sources") || kind == QLatin1String("destinations"))
@@ -640,7 +646,7 @@ int names(const QString& path, const QString& kind, std::FILE* out, std::FILE* e
     else if (kind == QLatin1String("devices"))
         list = ConfigEdit::deviceNames(image);
     else {
-        print(err, QStringLiteral("qorvctl: names lists sources, destinations or devices\n"));
+        complain(err, cliText(CliText::NamesKinds, language));
         return kExitUsage;
     }
     for (const QString& name : list)

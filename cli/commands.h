@@ -1,4 +1,7 @@
 #pragma once
+#include "text/cli_texts.h"
+#include "text/messages.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -28,20 +31,20 @@ enum ExitCode : int {
 // What each exit code means, as the help says it.
 struct ExitCodeMeaning {
     ExitCode code;
-    const char* meaning;
+    CliText meaning;
 };
 inline constexpr ExitCodeMeaning kExitCodeMeanings[] = {
-    {kExitOk, "done"},
-    {kExitDifferent, "the files differ (diff)"},
-    {kExitUsage, "usage, or a name the configuration does not have"},
-    {kExitFile, "a file cannot be read, written or is refused"},
-    {kExitNoRouter, "no router, or it was disconnected"},
-    {kExitWrongMode, "the router runs the other firmware"},
-    {kExitNoAnswer, "the router stopped answering, acknowledged wrong offsets, or its configuration could not be confirmed"},
-    {kExitVerifyFailed, "the flash did not verify (the new firmware was not started)"},
-    {kExitNotBack, "updated and started, but the router did not come back on USB"},
-    {kExitNotKept, "sent, but read back the router does not hold it"},
-    {kExitInterrupted, "a receive or send interrupted by Ctrl+C (an update only before it erased the flash)"},
+    {kExitOk, CliText::ExitOk},
+    {kExitDifferent, CliText::ExitDifferent},
+    {kExitUsage, CliText::ExitUsage},
+    {kExitFile, CliText::ExitFile},
+    {kExitNoRouter, CliText::ExitNoRouter},
+    {kExitWrongMode, CliText::ExitWrongMode},
+    {kExitNoAnswer, CliText::ExitNoAnswer},
+    {kExitVerifyFailed, CliText::ExitVerifyFailed},
+    {kExitNotBack, CliText::ExitNotBack},
+    {kExitNotKept, CliText::ExitNotKept},
+    {kExitInterrupted, CliText::ExitInterrupted},
 };
 
 // Where the commands that talk to the router get the router, the time and the terminal.
@@ -57,6 +60,7 @@ struct RouterAccess {
     QString simulated;                // the QORV_SIMULATE value in use, if any
     // Set by Ctrl+C: a running receive or send stops within a fraction of a second.
     const std::atomic<bool>* interrupted = nullptr;
+    UiLanguage language = UiLanguage::English;  // of everything written to `out` and `err` but JSON
 };
 
 // Where an edit command finds the configuration and puts it back: a file, or
@@ -67,9 +71,10 @@ struct EditTarget {
 };
 
 namespace Commands {
-int show(const QString& path, bool json, std::FILE* out, std::FILE* err);
-int diff(const QString& first, const QString& second, std::FILE* out, std::FILE* err);
-int hexInfo(const QString& path, bool json, std::FILE* out, std::FILE* err);
+// The commands that reach no router write in `language`, all but their JSON.
+int show(const QString& path, bool json, std::FILE* out, std::FILE* err, UiLanguage language);
+int diff(const QString& first, const QString& second, std::FILE* out, std::FILE* err, UiLanguage language);
+int hexInfo(const QString& path, bool json, std::FILE* out, std::FILE* err, UiLanguage language);
 // PATH "-" is standard output for receive, standard input for send.
 int receive(const QString& path, const RouterAccess& access);
 int send(const QString& path, const RouterAccess& access);
@@ -80,8 +85,8 @@ int route(const EditTarget& target, bool on, const QStringList& names, const Rou
 // Removes a device, by name or by its slot ("#0"), with its routes.
 int remove(const EditTarget& target, const QString& device, const RouterAccess& access);
 // Builds a configuration file from the JSON that show --json prints.
-int import(const QString& json, const QString& path, std::FILE* out, std::FILE* err);
+int import(const QString& json, const QString& path, std::FILE* out, std::FILE* err, UiLanguage language);
 // The names a configuration gives its sources, destinations or devices, one a
 // line (for shell completion).
-int names(const QString& path, const QString& kind, std::FILE* out, std::FILE* err);
+int names(const QString& path, const QString& kind, std::FILE* out, std::FILE* err, UiLanguage language);
 } // namespace Commands

@@ -2,6 +2,7 @@
 
 #include "config/config_document.h"
 #include "config/device_name.h"
+#include "text/cli_texts.h"
 
 #include <algorithm>
 #include <set>
@@ -14,12 +15,12 @@ QString quoted(const QString& text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-QString listed(const QStringList& names)
+QString listed(const QStringList& names, UiLanguage language)
 {
     QStringList quotedNames;
     for (const QString& name : names)
         quotedNames << quoted(name);
-    return quotedNames.isEmpty() ? QStringLiteral("(none)") : quotedNames.join(QStringLiteral(", "));
+    return quotedNames.isEmpty() ? cliText(CliText::NoneNamed, language) : quotedNames.join(QStringLiteral(", "));
 }
 
 // The devices a reference names: "#S" the slot S as `show` prints it, else
@@ -71,7 +72,7 @@ QStringList deviceNames(const ConfigImage& image)
     return names;
 }
 
-bool findPort(const ConfigImage& image, const QString& name, PortSide portSide, int& port, QString& error)
+bool findPort(const ConfigImage& image, const QString& name, PortSide portSide, int& port, QString& error, UiLanguage language)
 {
     const bool source = portSide == PortSide::Source;
     const QString side = source ? QStringLiteral("In") : QStringLiteral("Out");
@@ -92,24 +93,25 @@ bool findPort(const ConfigImage& image, const QString& name, PortSide portSide, 
         port = image.globalPort(devices.front(), k - 1);
         return true;
     }
-    const QString what = source ? QStringLiteral("source") : QStringLiteral("destination");
     if (devices.empty())
-        error = QStringLiteral("no %1 is named %2; the %1s are: %3").arg(what, quoted(name), listed(portNames(image, portSide)));
+        error = cliText(source ? CliText::NoSourceNamed : CliText::NoDestinationNamed, language)
+                    .arg(quoted(name), listed(portNames(image, portSide), language));
     else
-        error = QStringLiteral("%1 devices make %2 %3; name the device by its slot, as in %4")
-                    .arg(devices.size())
-                    .arg(what, quoted(name), quoted(QStringLiteral("#%1 %2 %3").arg(devices.front()).arg(side).arg(k)));
+        error = cliText(source ? CliText::SharedSource : CliText::SharedDestination, language)
+                    .arg(QString::number(devices.size()), quoted(name),
+                         quoted(QStringLiteral("#%1 %2 %3").arg(devices.front()).arg(side).arg(k)));
     return false;
 }
 
-Result setRoutes(ConfigDocument& document, bool on, const std::vector<std::pair<QString, QString>>& routes, QString& error)
+Result setRoutes(ConfigDocument& document, bool on, const std::vector<std::pair<QString, QString>>& routes, QString& error,
+                 UiLanguage language)
 {
     const ConfigImage& image = document.image();
     std::vector<Route> wanted;
     for (const auto& [from, to] : routes) {
         Route route{};
-        if (!findPort(image, from, PortSide::Source, route.source, error)
-            || !findPort(image, to, PortSide::Destination, route.destination, error))
+        if (!findPort(image, from, PortSide::Source, route.source, error, language)
+            || !findPort(image, to, PortSide::Destination, route.destination, error, language))
             return Result::UnknownName;
         wanted.push_back(route);
     }
@@ -123,10 +125,10 @@ Result setRoutes(ConfigDocument& document, bool on, const std::vector<std::pair<
     std::vector<Route> all;
     for (const auto& [source, destination] : target)
         all.push_back({source, destination});
-    return makeRoutes(document, all, error);
+    return makeRoutes(document, all, error, language);
 }
 
-Result makeRoutes(ConfigDocument& document, const std::vector<Route>& wanted, QString& error)
+Result makeRoutes(ConfigDocument& document, const std::vector<Route>& wanted, QString& error, UiLanguage language)
 {
     const ConfigImage before = document.image();
     const std::set<std::pair<int, int>> now = routesOn(before);
@@ -143,7 +145,7 @@ Result makeRoutes(ConfigDocument& document, const std::vector<Route>& wanted, QS
             switches.push_back({source, destination});
     for (const Route& route : switches) {
         if (!document.toggle(route, described(document.image(), route))) {
-            error = QStringLiteral("the route table is full: no room for %1").arg(routeText(before, route));
+            error = cliText(CliText::RouteTableFull, language).arg(routeText(before, route));
             document.replace(before, {EditKind::Open, {}, {}});
             return Result::TableFull;
         }
@@ -151,15 +153,15 @@ Result makeRoutes(ConfigDocument& document, const std::vector<Route>& wanted, QS
     return Result::Done;
 }
 
-Result removeDevice(ConfigDocument& document, const QString& device, QString& error)
+Result removeDevice(ConfigDocument& document, const QString& device, QString& error, UiLanguage language)
 {
     const ConfigImage& image = document.image();
     const std::vector<int> found = devicesNamed(image, device);
     if (found.size() != 1) {
-        error = found.empty() ? QStringLiteral("no device is named %1; the devices are: %2").arg(quoted(device), listed(deviceNames(image)))
-                              : QStringLiteral("%1 devices are named %2; name the device by its slot, as in %3")
-                                    .arg(found.size())
-                                    .arg(quoted(device), quoted(QStringLiteral("#%1").arg(found.front())));
+        error = found.empty()
+            ? cliText(CliText::NoDeviceNamed, language).arg(quoted(device), listed(deviceNames(image), language))
+            : cliText(CliText::SharedDevice, language)
+                  .arg(QString::number(found.size()), quoted(device), quoted(QStringLiteral("#%1").arg(found.front())));
         return Result::UnknownName;
     }
     document.removeDevice(found.front(), {EditKind::RemoveDevice, deviceName(image, found.front()), {}});

@@ -3,6 +3,7 @@
 #include "cli/config_edit.h"
 #include "config/config_document.h"
 #include "config/device_name.h"
+#include "text/cli_texts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -52,11 +53,11 @@ QJsonObject bytesJson(const ConfigImage& image)
     };
 }
 
-QStringList devices(const ConfigImage& image)
+QStringList devices(const ConfigImage& image, UiLanguage language)
 {
     QStringList lines;
     for (int d = 0; d < image.deviceCount(); ++d)
-        lines << deviceLine(image.device(d));
+        lines << deviceLine(image.device(d), language);
     return lines;
 }
 
@@ -69,13 +70,13 @@ QStringList minus(QStringList a, const QStringList& b)
 }
 } // namespace
 
-QString deviceLine(const DeviceEntry& device)
+QString deviceLine(const DeviceEntry& device, UiLanguage language)
 {
     // One arg() for all: a name may itself hold "%4".
-    return QStringLiteral("%1 / %2  %3  serial %4  %5 %6")
+    return cliText(CliText::DeviceLine, language)
         .arg(hex4(device.vendorId), hex4(device.productId), decodeDeviceName(device.deviceName),
              QString::number(device.serialNumber), QString::number(device.ports()),
-             device.ports() == 1 ? QStringLiteral("port") : QStringLiteral("ports"));
+             cliText(device.ports() == 1 ? CliText::Port : CliText::Ports, language));
 }
 
 QStringList routeLines(const ConfigImage& image)
@@ -87,18 +88,18 @@ QStringList routeLines(const ConfigImage& image)
     return lines;
 }
 
-QString show(const ConfigImage& image)
+QString show(const ConfigImage& image, UiLanguage language)
 {
-    QString text = QStringLiteral("Devices:\n");
+    QString text = cliText(CliText::DevicesHeading, language) + QLatin1Char('\n');
     const int n = image.deviceCount();
     if (n == 0)
-        text += QStringLiteral("  (none)\n");
+        text += QStringLiteral("  %1\n").arg(cliText(CliText::NoDevices, language));
     for (int d = 0; d < n; ++d)
-        text += QStringLiteral("  %1  %2\n").arg(d, 2).arg(deviceLine(image.device(d)));
-    text += QStringLiteral("Routes:\n");
+        text += QStringLiteral("  %1  %2\n").arg(d, 2).arg(deviceLine(image.device(d), language));
+    text += cliText(CliText::RoutesHeading, language) + QLatin1Char('\n');
     const QStringList routes = routeLines(image);
     if (routes.isEmpty())
-        text += QStringLiteral("  (none)\n");
+        text += QStringLiteral("  %1\n").arg(cliText(CliText::NoRoutes, language));
     for (const QString& route : routes)
         text += QStringLiteral("  ") + route + QLatin1Char('\n');
     return text;
@@ -136,7 +137,9 @@ namespace {
 // Reads the JSON text back; every failure names where it is.
 class JsonReader {
 public:
-    explicit JsonReader(QString& error) : error_(error) {}
+    JsonReader(QString& error, UiLanguage language) : error_(error), language_(language) {}
+
+    QString say(CliText text) const { return cliText(text, language_); }
 
     bool fail(const QString& where, const QString& what)
     {
@@ -151,7 +154,7 @@ public:
         const QByteArray bytes = QByteArray::fromHex(text.toLatin1());
         if (!value.isString() || text.size() != static_cast<qsizetype>(2 * size) || bytes.size() != static_cast<qsizetype>(size)
             || QString::fromLatin1(bytes.toHex()) != text.toLower())
-            return fail(where, QStringLiteral("expected %1 bytes as %2 hexadecimal digits").arg(size).arg(2 * size));
+            return fail(where, say(CliText::ExpectedHex).arg(size).arg(2 * size));
         std::copy(bytes.begin(), bytes.end(), into);
         return true;
     }
@@ -161,7 +164,7 @@ public:
     {
         const QJsonArray lines = value.toArray();
         if (!value.isArray() || lines.size() > static_cast<qsizetype>(count))
-            return fail(where, QStringLiteral("expected a list of at most %1 lines").arg(count));
+            return fail(where, say(CliText::ExpectedLines).arg(count));
         std::fill(into, into + count * size, filler);
         for (qsizetype i = 0; i < lines.size(); ++i)
             if (!hex(lines[i], into + i * size, size, QStringLiteral("%1[%2]").arg(where).arg(i)))
@@ -185,7 +188,7 @@ public:
         const QJsonValue field = object.value(QLatin1String(key));
         const double number = field.toDouble(-1);
         if (!field.isDouble() || number != static_cast<double>(static_cast<qint64>(number)) || number < low || number > high)
-            return fail(where + QLatin1Char('.') + QLatin1String(key), QStringLiteral("expected a whole number from %1 to %2").arg(low).arg(high));
+            return fail(where + QLatin1Char('.') + QLatin1String(key), say(CliText::ExpectedWholeNumber).arg(low).arg(high));
         value = static_cast<qint64>(number);
         return true;
     }
@@ -205,14 +208,14 @@ public:
     {
         const QJsonObject object = value.toObject();
         if (!value.isObject())
-            return fail(where, QStringLiteral("expected an object"));
+            return fail(where, say(CliText::ExpectedObject));
         qint64 serial = 0, ports = 0;
         entry = old;
         if (!hex16(object, "vendorId", entry.vendorId, where) || !hex16(object, "productId", entry.productId, where)
             || !number(object, "serial", 0, 0xFFFFFFFFLL, serial, where) || !number(object, "ports", 0, kMaxPorts, ports, where))
             return false;
         if (entry.vendorId == kDeviceTerminator)
-            return fail(where + QStringLiteral(".vendorId"), QStringLiteral("FFFF ends the device table; no device has it"));
+            return fail(where + QStringLiteral(".vendorId"), say(CliText::TerminatorVendor));
         entry.serialNumber = static_cast<std::uint32_t>(serial);
         if (ports != old.ports())
             entry.portCount = static_cast<std::uint8_t>(ports);
@@ -221,9 +224,9 @@ public:
             QChar refused;
             const std::optional<std::string> encoded = encodeDeviceName(name, &refused);
             if (!encoded)
-                return fail(where + QStringLiteral(".name"), QStringLiteral("%1 cannot be stored in a device name").arg(QString(refused)));
+                return fail(where + QStringLiteral(".name"), say(CliText::CannotStoreInName).arg(QString(refused)));
             if (encoded->size() > kDeviceNameSize - 1)
-                return fail(where + QStringLiteral(".name"), QStringLiteral("at most %1 characters").arg(kDeviceNameSize - 1));
+                return fail(where + QStringLiteral(".name"), say(CliText::NameTooLong).arg(kDeviceNameSize - 1));
             entry.deviceName = *encoded;
         }
         return true;
@@ -231,22 +234,23 @@ public:
 
 private:
     QString& error_;
+    UiLanguage language_;
 };
 
 // The port a route's end names: its text, or a {device, port} object, or "router".
-bool routeEnd(const ConfigImage& image, const QJsonValue& value, PortSide side, int& port, QString& error)
+bool routeEnd(const ConfigImage& image, const QJsonValue& value, PortSide side, int& port, QString& error, UiLanguage language)
 {
     if (value.toString() == QLatin1String("router")) {
         port = Route::kRouter;
         return true;
     }
     if (value.isString())
-        return ConfigEdit::findPort(image, value.toString(), side, port, error);
+        return ConfigEdit::findPort(image, value.toString(), side, port, error, language);
     const QJsonObject object = value.toObject();
     const int device = object.value(QStringLiteral("device")).toInt(-1);
     const int number = object.value(QStringLiteral("port")).toInt(0);
     if (device < 0 || device >= image.deviceCount() || number < 1 || number > image.device(device).ports()) {
-        error = QStringLiteral("no such port");
+        error = cliText(CliText::NoSuchPort, language);
         return false;
     }
     port = image.globalPort(device, number - 1);
@@ -268,19 +272,19 @@ static bool carried(const ConfigImage& before, const ConfigImage& after, int por
     return true;
 }
 
-bool fromJson(const QByteArray& text, ConfigImage& image, QString& error)
+bool fromJson(const QByteArray& text, ConfigImage& image, QString& error, UiLanguage language)
 {
     QJsonParseError parse{};
     const QJsonDocument document = QJsonDocument::fromJson(text, &parse);
     if (parse.error != QJsonParseError::NoError) {
         const int line = static_cast<int>(text.left(parse.offset).count('\n')) + 1;
-        error = QStringLiteral("line %1: %2").arg(line).arg(parse.errorString());
+        error = QStringLiteral("%1: %2").arg(cliText(CliText::JsonLine, language).arg(line), parse.errorString());
         return false;
     }
-    JsonReader reader(error);
+    JsonReader reader(error, language);
     const QJsonObject root = document.object();
     if (!document.isObject())
-        return reader.fail(QStringLiteral("line 1"), QStringLiteral("expected an object"));
+        return reader.fail(cliText(CliText::JsonLine, language).arg(1), reader.say(CliText::ExpectedObject));
 
     ConfigImage start = ConfigImage::empty();
     if (root.contains(QStringLiteral("bytes")) && !reader.bytes(root.value(QStringLiteral("bytes")).toObject(), start))
@@ -291,7 +295,7 @@ bool fromJson(const QByteArray& text, ConfigImage& image, QString& error)
     // The devices: each listed one as it says, those no longer listed removed.
     const QJsonArray devices = root.value(QStringLiteral("devices")).toArray();
     if (!root.value(QStringLiteral("devices")).isArray())
-        return reader.fail(QStringLiteral("devices"), QStringLiteral("expected a list"));
+        return reader.fail(QStringLiteral("devices"), reader.say(CliText::ExpectedList));
     std::vector<bool> listed(kDeviceSlots, false);
     for (qsizetype i = 0; i < devices.size(); ++i) {
         const QString where = QStringLiteral("devices[%1]").arg(i);
@@ -300,7 +304,7 @@ bool fromJson(const QByteArray& text, ConfigImage& image, QString& error)
         if (!reader.number(devices[i].toObject(), "slot", 0, std::min<qint64>(count, kDeviceSlots - 1), slot, where))
             return false;
         if (listed[static_cast<std::size_t>(slot)])
-            return reader.fail(where + QStringLiteral(".slot"), QStringLiteral("slot %1 is listed twice").arg(slot));
+            return reader.fail(where + QStringLiteral(".slot"), reader.say(CliText::SlotListedTwice).arg(slot));
         listed[static_cast<std::size_t>(slot)] = true;
         const DeviceEntry old = slot < count ? edited.image().device(static_cast<int>(slot)) : DeviceEntry{};
         DeviceEntry entry;
@@ -326,7 +330,7 @@ bool fromJson(const QByteArray& text, ConfigImage& image, QString& error)
     // routes of those go with them, as they do in the window.
     const QJsonValue routesValue = root.value(QStringLiteral("routes"));
     if (!routesValue.isArray())
-        return reader.fail(QStringLiteral("routes"), QStringLiteral("expected a list"));
+        return reader.fail(QStringLiteral("routes"), reader.say(CliText::ExpectedList));
     std::vector<Route> wanted;
     const QJsonArray routes = routesValue.toArray();
     for (qsizetype i = 0; i < routes.size(); ++i) {
@@ -338,27 +342,27 @@ bool fromJson(const QByteArray& text, ConfigImage& image, QString& error)
         const QStringList ends = line.split(QLatin1String(kRouteArrow));
         Route route{};
         QString why;
-        bool byWords = ends.size() == 2 && routeEnd(edited.image(), ends[0], PortSide::Source, route.source, why)
-            && routeEnd(edited.image(), ends[1], PortSide::Destination, route.destination, why);
+        bool byWords = ends.size() == 2 && routeEnd(edited.image(), ends[0], PortSide::Source, route.source, why, language)
+            && routeEnd(edited.image(), ends[1], PortSide::Destination, route.destination, why, language);
         // A route still written with a device's old name follows the device.
         Route old{};
         QString unused;
-        if (!byWords && ends.size() == 2 && routeEnd(start, ends[0], PortSide::Source, old.source, unused)
-            && routeEnd(start, ends[1], PortSide::Destination, old.destination, unused)) {
+        if (!byWords && ends.size() == 2 && routeEnd(start, ends[0], PortSide::Source, old.source, unused, language)
+            && routeEnd(start, ends[1], PortSide::Destination, old.destination, unused, language)) {
             byWords = carried(start, edited.image(), old.source, route.source)
                 && carried(start, edited.image(), old.destination, route.destination);
         }
         if (!byWords) {
             if (!entry.contains(QStringLiteral("from")) || !entry.contains(QStringLiteral("to")))
-                return reader.fail(where, ends.size() == 2 ? why : QStringLiteral("expected \"SOURCE -> DESTINATION\""));
+                return reader.fail(where, ends.size() == 2 ? why : reader.say(CliText::ExpectedRouteText));
             QString bySlots;
-            if (!routeEnd(edited.image(), entry.value(QStringLiteral("from")), PortSide::Source, route.source, bySlots)
-                || !routeEnd(edited.image(), entry.value(QStringLiteral("to")), PortSide::Destination, route.destination, bySlots))
+            if (!routeEnd(edited.image(), entry.value(QStringLiteral("from")), PortSide::Source, route.source, bySlots, language)
+                || !routeEnd(edited.image(), entry.value(QStringLiteral("to")), PortSide::Destination, route.destination, bySlots, language))
                 return reader.fail(where, bySlots);
             // Words given beside the slots must name the same ports.
             const QString named = routeText(edited.image(), route);
             if (!line.isEmpty() && named != line)
-                return reader.fail(where, why.isEmpty() ? QStringLiteral("its text and its slots name different ports") : why);
+                return reader.fail(where, why.isEmpty() ? reader.say(CliText::TextAndSlotsDiffer) : why);
         }
         wanted.push_back(route);
     }
@@ -396,18 +400,18 @@ bool fromJson(const QByteArray& text, ConfigImage& image, QString& error)
             return r.source == Route::kRouter && r.destination == Route::kRouter;
         });
         if (!thru.isBool() || thru.toBool() != listedThru)
-            return reader.fail(QStringLiteral("midiThru"), QStringLiteral("must be true exactly when the routes hold \"MIDI In -> MIDI Out\""));
+            return reader.fail(QStringLiteral("midiThru"), reader.say(CliText::MidiThruDisagrees));
     }
-    if (ConfigEdit::makeRoutes(edited, wanted, error) != ConfigEdit::Result::Done)
+    if (ConfigEdit::makeRoutes(edited, wanted, error, language) != ConfigEdit::Result::Done)
         return false;
     image = edited.image();
     return true;
 }
 
-Difference diff(const ConfigImage& before, const ConfigImage& after)
+Difference diff(const ConfigImage& before, const ConfigImage& after, UiLanguage language)
 {
     Difference d;
-    const QStringList devicesBefore = devices(before), devicesAfter = devices(after);
+    const QStringList devicesBefore = devices(before, language), devicesAfter = devices(after, language);
     const QStringList routesBefore = routeLines(before), routesAfter = routeLines(after);
     d.devicesAdded = minus(devicesAfter, devicesBefore);
     d.devicesRemoved = minus(devicesBefore, devicesAfter);
@@ -427,25 +431,25 @@ Difference diff(const ConfigImage& before, const ConfigImage& after)
     return d;
 }
 
-QString describe(const Difference& d)
+QString describe(const Difference& d, UiLanguage language)
 {
     if (d.identical)
-        return QStringLiteral("The configurations are identical.\n");
+        return cliText(CliText::Identical, language) + QLatin1Char('\n');
     QString text;
-    for (const QString& line : d.devicesRemoved)
-        text += QStringLiteral("- device ") + line + QLatin1Char('\n');
-    for (const QString& line : d.devicesAdded)
-        text += QStringLiteral("+ device ") + line + QLatin1Char('\n');
-    for (const QString& line : d.routesRemoved)
-        text += QStringLiteral("- route ") + line + QLatin1Char('\n');
-    for (const QString& line : d.routesAdded)
-        text += QStringLiteral("+ route ") + line + QLatin1Char('\n');
+    const auto lines = [&](CliText what, const char* sign, const QStringList& items) {
+        for (const QString& item : items)
+            text += cliText(what, language).arg(QLatin1String(sign), item) + QLatin1Char('\n');
+    };
+    lines(CliText::DiffDevice, "-", d.devicesRemoved);
+    lines(CliText::DiffDevice, "+", d.devicesAdded);
+    lines(CliText::DiffRoute, "-", d.routesRemoved);
+    lines(CliText::DiffRoute, "+", d.routesAdded);
     if (d.reservedBytes > 0)
-        text += QStringLiteral("reserved bytes differ (%1 of 71)\n").arg(d.reservedBytes);
+        text += cliText(CliText::ReservedDiffer, language).arg(d.reservedBytes) + QLatin1Char('\n');
     if (d.flagBits)
-        text += QStringLiteral("flag bits other than MIDI thru differ\n");
+        text += cliText(CliText::FlagBitsDiffer, language) + QLatin1Char('\n');
     if (d.otherBytes > 0)
-        text += QStringLiteral("%1 other bytes differ (outside the devices and routes in use)\n").arg(d.otherBytes);
+        text += cliText(CliText::OtherBytesDiffer, language).arg(d.otherBytes) + QLatin1Char('\n');
     return text;
 }
 

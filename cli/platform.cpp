@@ -32,6 +32,15 @@ void setBinary(std::FILE* stream)
 #endif
 }
 
+QLocale::Language systemLanguage()
+{
+#if defined(_WIN32)
+    return QLocale::system().language();
+#else
+    return QLocale::C;
+#endif
+}
+
 bool canListHidNodes()
 {
 #if defined(__linux__)

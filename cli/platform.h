@@ -1,4 +1,5 @@
 #pragma once
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +12,10 @@ namespace Platform {
 bool isTerminal(std::FILE* stream);
 // Bytes through the stream unchanged (Windows would turn LF into CR LF).
 void setBinary(std::FILE* stream);
+// The language the system's settings name, for a program whose environment
+// names none: the user's display language on Windows; elsewhere no variable
+// set means the C locale, whose messages are English (QLocale::C).
+QLocale::Language systemLanguage();
 
 // The rule the package installs, for a user who has to add it by hand: the
 // router's HID device (bus 0003, USB), so it matches in either mode.

@@ -16,13 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const QByteArray json = QJsonDocument(ConfigText::toJson(image)).toJson();
         ConfigImage back;
         QString error;
-        FUZZ_CHECK(ConfigText::fromJson(json, back, error));
+        FUZZ_CHECK(ConfigText::fromJson(json, back, error, UiLanguage::English));
         FUZZ_CHECK(back == image);
         return 0;
     }
     ConfigImage image;
     QString error;
-    if (ConfigText::fromJson(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)), image, error)) {
+    if (ConfigText::fromJson(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)), image, error, UiLanguage::Spanish)) {
         const int ports = image.totalPorts();
         FUZZ_CHECK(image.deviceCount() <= static_cast<int>(kDeviceSlots));
         image.forEachRoute([&](const Route& r) {

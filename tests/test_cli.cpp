@@ -1,4 +1,5 @@
 #include "cli/commands.h"
+#include "cli/cli_language.h"
 #include "cli/config_text.h"
 #include "cli/platform.h"
 #include "config/config_document.h"
@@ -15,7 +16,9 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QJsonArray>
+#include <QLocale>
 #include <QProcess>
+#include <QLocale>
 #include <QStandardPaths>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,6 +30,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 
 #if defined(Q_OS_LINUX)
 #include <csignal>
@@ -106,7 +110,7 @@ QByteArray bytesOf(const ConfigImage& image)
 TEST_F(CliTest, ShowListsDevicesAndEveryKindOfRoute)
 {
     writeImageFile(path(QStringLiteral("a.qorv")), sampleConfiguration());
-    ASSERT_EQ(Commands::show(path(QStringLiteral("a.qorv")), false, out.stream(), err.stream()), kExitOk);
+    ASSERT_EQ(Commands::show(path(QStringLiteral("a.qorv")), false, out.stream(), err.stream(), UiLanguage::English), kExitOk);
     const QString text = out.text();
     for (const char* line : {"0582 / 0160  Keys  serial 1048577  2 ports", "0A1B / 00FF  Drum Machine  serial 4294967295  1 port",
                              "MIDI In -> MIDI Out", "Keys In 1 -> MIDI Out", "MIDI In -> Synth Out 3",
@@ -117,7 +121,7 @@ TEST_F(CliTest, ShowListsDevicesAndEveryKindOfRoute)
 TEST_F(CliTest, ShowAsJson)
 {
     writeImageFile(path(QStringLiteral("a.qorv")), sampleConfiguration());
-    ASSERT_EQ(Commands::show(path(QStringLiteral("a.qorv")), true, out.stream(), err.stream()), kExitOk);
+    ASSERT_EQ(Commands::show(path(QStringLiteral("a.qorv")), true, out.stream(), err.stream(), UiLanguage::English), kExitOk);
     QJsonParseError error;
     const QJsonObject root = QJsonDocument::fromJson(out.text().toUtf8(), &error).object();
     ASSERT_EQ(error.error, QJsonParseError::NoError);
@@ -142,7 +146,7 @@ TEST_F(CliTest, DiffNamesRoutesAndOtherBytes)
     b.rawBytes()[kReservedOffset + 3] = 0x99;
     writeImageFile(path(QStringLiteral("a.qorv")), a);
     writeImageFile(path(QStringLiteral("b.qorv")), b);
-    EXPECT_EQ(Commands::diff(path(QStringLiteral("a.qorv")), path(QStringLiteral("b.qorv")), out.stream(), err.stream()),
+    EXPECT_EQ(Commands::diff(path(QStringLiteral("a.qorv")), path(QStringLiteral("b.qorv")), out.stream(), err.stream(), UiLanguage::English),
               kExitDifferent);
     const QString text = out.text();
     EXPECT_TRUE(text.contains(QStringLiteral("+ route Synth In 1 -> Keys Out 1")));
@@ -151,14 +155,14 @@ TEST_F(CliTest, DiffNamesRoutesAndOtherBytes)
     EXPECT_FALSE(text.contains(QStringLiteral("device")));
 
     Capture again;
-    EXPECT_EQ(Commands::diff(path(QStringLiteral("a.qorv")), path(QStringLiteral("a.qorv")), again.stream(), err.stream()),
+    EXPECT_EQ(Commands::diff(path(QStringLiteral("a.qorv")), path(QStringLiteral("a.qorv")), again.stream(), err.stream(), UiLanguage::English),
               kExitOk);
-    EXPECT_EQ(Commands::diff(path(QStringLiteral("a.qorv")), path(QStringLiteral("none.qorv")), again.stream(), err.stream()),
+    EXPECT_EQ(Commands::diff(path(QStringLiteral("a.qorv")), path(QStringLiteral("none.qorv")), again.stream(), err.stream(), UiLanguage::English),
               kExitFile);
 
     ConfigImage c = a;
     c.removeDevice(2);
-    const ConfigText::Difference removed = ConfigText::diff(a, c);
+    const ConfigText::Difference removed = ConfigText::diff(a, c, UiLanguage::English);
     EXPECT_EQ(removed.devicesRemoved, QStringList{QStringLiteral("0A1B / 00FF  Drum Machine  serial 4294967295  1 port")});
     EXPECT_EQ(removed.routesRemoved.size(), 2);
 }
@@ -168,7 +172,7 @@ TEST_F(CliTest, HexInfoPrintsWhatVerifyWouldCarry)
     const QString file = writeFirmware(dir, QStringLiteral("two.hex"),
                                        {linearRecord(0x1D00), hexRecord(0, 0x1000, ramp(16)), linearRecord(0x1FC0),
                                         hexRecord(0, 0x0BF0, ramp(16)), hexRecord(0, 0x0C00, ramp(6)), hexRecord(1, 0, {})});
-    ASSERT_EQ(Commands::hexInfo(file, false, out.stream(), err.stream()), kExitOk);
+    ASSERT_EQ(Commands::hexInfo(file, false, out.stream(), err.stream(), UiLanguage::English), kExitOk);
     const QString text = out.text();
     EXPECT_TRUE(text.contains(QStringLiteral("records:        6")));
     EXPECT_TRUE(text.contains(QStringLiteral("image start:    0x00001000")));
@@ -182,19 +186,19 @@ TEST_F(CliTest, HexInfoPrintsWhatVerifyWouldCarry)
     known.write("QORV-Marbeno Soft\n:020000041D00DD\n:0310000031323357\n:00000001FF\n");
     known.close();
     Capture small;
-    ASSERT_EQ(Commands::hexInfo(known.fileName(), false, small.stream(), err.stream()), kExitOk);
+    ASSERT_EQ(Commands::hexInfo(known.fileName(), false, small.stream(), err.stream(), UiLanguage::English), kExitOk);
     EXPECT_TRUE(small.text().contains(QStringLiteral("verify payload: 00 10 00 00 04 00 00 00 AE BF\n"))) << small.text().toStdString();
     EXPECT_TRUE(small.text().contains(QStringLiteral("crc:            0xBFAE")));
 
     const QString bad = writeFirmware(dir, QStringLiteral("bad.hex"), {}, "\n", "qorv-marbeno soft");
-    EXPECT_EQ(Commands::hexInfo(bad, false, out.stream(), err.stream()), kExitFile);
+    EXPECT_EQ(Commands::hexInfo(bad, false, out.stream(), err.stream(), UiLanguage::English), kExitFile);
     EXPECT_TRUE(err.text().contains(QStringLiteral("not a valid firmware")));
 
     // A record with a wrong checksum is refused with its line.
     const QString corrupt = writeFirmware(dir, QStringLiteral("corrupt.hex"),
                                           {linearRecord(0x1D00), ":0310000031323358", hexRecord(1, 0, {})});
     Capture refused;
-    EXPECT_EQ(Commands::hexInfo(corrupt, false, out.stream(), refused.stream()), kExitFile);
+    EXPECT_EQ(Commands::hexInfo(corrupt, false, out.stream(), refused.stream(), UiLanguage::English), kExitFile);
     EXPECT_TRUE(refused.text().contains(QStringLiteral("Line 3: wrong checksum."))) << refused.text().toStdString();
 }
 
@@ -275,6 +279,167 @@ TEST_F(CliTest, RouterFailuresHaveTheirOwnExitCodes)
         const QString target = path(QStringLiteral("out.qorv"));
         EXPECT_EQ(Commands::receive(target, access()), c.expected);
         EXPECT_FALSE(QFile::exists(target));
+    }
+}
+
+// A Spanish speaker hears every command in Spanish: reports, refusals, the
+// router's failures (the window's own messages) and the names a configuration
+// lacks; only the names of ports and devices, the placeholders and JSON stay as
+// they are. Each case also runs in English, where the exit code is the same.
+TEST_F(CliTest, EveryCommandSpeaksSpanishToASpanishSpeaker)
+{
+    const QString a = path(QStringLiteral("a.qorv")), b = path(QStringLiteral("b.qorv"));
+    ConfigImage changed = sampleConfiguration();
+    changed.toggleRoute(1, 0, 0, 0);
+    changed.removeDevice(2);
+    writeImageFile(a, sampleConfiguration());
+    writeImageFile(b, changed);
+    const QString shortFile = path(QStringLiteral("short.qorv"));
+    {
+        QFile file(shortFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    const QString json = path(QStringLiteral("bad.json"));
+    {
+        QFile file(json);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"devices": {}})");
+    }
+    const QString goodHex = firmware(4);
+    using Run = std::function<int(UiLanguage)>;
+    const auto onFiles = [this](auto command) {
+        return [this, command](UiLanguage language) { return command(out.stream(), err.stream(), language); };
+    };
+    const auto onRouter = [this](auto command) {
+        return [this, command](UiLanguage language) {
+            RouterAccess spoken = access();
+            spoken.language = language;
+            return command(spoken);
+        };
+    };
+    struct Case {
+        const char* what;
+        Run run;
+        int exit;
+        QStringList said;  // in Spanish, on standard output and error together
+        std::function<void()> arrange = [] {};
+    };
+    const std::vector<Case> cases = {
+        {"show", onFiles([&](auto o, auto e, auto l) { return Commands::show(a, false, o, e, l); }), kExitOk,
+         {QStringLiteral("Dispositivos:\n"), QStringLiteral("0582 / 0160  Keys  serie 1048577  2 puertos"),
+          QStringLiteral("Drum Machine  serie 4294967295  1 puerto\n"), QStringLiteral("Rutas:\n"),
+          QStringLiteral("  Keys In 1 -> MIDI Out\n")}},
+        {"diff", onFiles([&](auto o, auto e, auto l) { return Commands::diff(a, b, o, e, l); }), kExitDifferent,
+         {QStringLiteral("- dispositivo 0A1B / 00FF  Drum Machine  serie 4294967295  1 puerto"),
+          QStringLiteral("+ ruta Synth In 1 -> Keys Out 1"), QStringLiteral("- ruta Drum Machine In 1 -> Keys Out 2")}},
+        {"diff, identical", onFiles([&](auto o, auto e, auto l) { return Commands::diff(a, a, o, e, l); }), kExitOk,
+         {QStringLiteral("Las configuraciones son idénticas.")}},
+        {"show, not a configuration", onFiles([&](auto o, auto e, auto l) { return Commands::show(shortFile, false, o, e, l); }),
+         kExitFile, {QStringLiteral("qorvctl: %1 tiene 1 bytes; una configuración tiene exactamente 4096 bytes.").arg(shortFile)}},
+        {"hex-info", onFiles([&](auto o, auto e, auto l) { return Commands::hexInfo(goodHex, false, o, e, l); }), kExitOk,
+         {QStringLiteral("firma:                 correcta\n"), QStringLiteral("registros:             6\n"),
+          QStringLiteral("longitud de la imagen: 0x"), QStringLiteral("sin verificar:         0 bytes de datos fuera del rango verificado")}},
+        {"hex-info, refused", onFiles([&](auto o, auto e, auto l) { return Commands::hexInfo(shortFile, false, o, e, l); }), kExitFile,
+         {QStringLiteral("no es un firmware válido para el QORV. Línea 1: debe empezar por \"QORV-Marbeno Soft\".")}},
+        {"import, wrong JSON", onFiles([&](auto o, auto e, auto l) { return Commands::import(json, b, o, e, l); }), kExitFile,
+         {QStringLiteral("devices: se esperaba una lista. No se ha escrito nada.")}},
+        {"names, no such kind", onFiles([&](auto o, auto e, auto l) { return Commands::names(a, QStringLiteral("ports"), o, e, l); }),
+         kExitUsage, {QStringLiteral("names enumera sources, destinations o devices")}},
+        {"route, unknown source", onRouter([&](const RouterAccess& r) {
+             return Commands::route({a}, true, {QStringLiteral("Piano In 1"), QStringLiteral("MIDI Out")}, r);
+         }),
+         kExitUsage,
+         {QStringLiteral("ningún origen se llama \"Piano In 1\"; los orígenes son: \"MIDI In\", \"Keys In 1\""),
+          QStringLiteral("No se ha cambiado nada.")}},
+        {"remove, unknown device", onRouter([&](const RouterAccess& r) { return Commands::remove({a}, QStringLiteral("Piano"), r); }),
+         kExitUsage, {QStringLiteral("ningún dispositivo se llama \"Piano\"; los dispositivos son: \"Keys\", \"Synth\", \"Drum Machine\"")}},
+        {"route on a copy", onRouter([&](const RouterAccess& r) {
+             return Commands::route({b}, false, {QStringLiteral("Synth In 1"), QStringLiteral("Keys Out 1")}, r);
+         }),
+         kExitOk, {QStringLiteral("- ruta Synth In 1 -> Keys Out 1")}, [&] { writeImageFile(b, changed); }},
+        {"receive", onRouter([&](const RouterAccess& r) { return Commands::receive(path(QStringLiteral("r.qorv")), r); }), kExitOk,
+         {QStringLiteral("Configuración recibida en "), QStringLiteral("recepción, comprobando: 100%")}},
+        {"send to a router that stops answering", onRouter([&](const RouterAccess& r) { return Commands::send(a, r); }), kExitNoAnswer,
+         {QStringLiteral("qorvctl: El QORV dejó de responder tras "),
+          QStringLiteral("qorvctl: La configuración del QORV puede haber quedado escrita a medias\n")},
+         [&] { router.faults.answersLeft = 20; }},
+        {"update, routing firmware running", onRouter([&](const RouterAccess& r) { return Commands::update(goodHex, r); }),
+         kExitWrongMode, {QStringLiteral("el router ejecuta su firmware de rutas, no su cargador de arranque (modo actualización)")}},
+        {"doctor, no router", onRouter([&](const RouterAccess& r) { return Commands::doctor(r); }), kExitNoRouter,
+         {QStringLiteral("No se puede abrir el router.")}, [&] { router.unplug(); }},
+    };
+    // Words of English messages that no Spanish one holds.
+    const QRegularExpression english(QStringLiteral("\\b(the|was|is|not|cannot|unable|expected|nothing|holds|named|answers?|"
+                                                    "serial|ports?|route|device)\\b"),
+                                     QRegularExpression::CaseInsensitiveOption);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int exits[2] = {};
+        QString said[2];
+        for (const UiLanguage language : {UiLanguage::English, UiLanguage::Spanish}) {
+            router.plugIn();
+            router.faults = {};
+            c.arrange();
+            out.fill({});
+            err.fill({});
+            const int i = static_cast<int>(language);
+            exits[i] = c.run(language);
+            said[i] = out.text() + err.text();
+        }
+        const QString spanish = said[static_cast<int>(UiLanguage::Spanish)];
+        EXPECT_EQ(exits[static_cast<int>(UiLanguage::Spanish)], c.exit) << spanish.toStdString();
+        EXPECT_EQ(exits[static_cast<int>(UiLanguage::English)], c.exit);
+        for (const QString& expected : c.said)
+            EXPECT_TRUE(spanish.contains(expected)) << expected.toStdString() << "\nin:\n" << spanish.toStdString();
+        const QRegularExpressionMatch leftover = english.match(spanish);
+        EXPECT_FALSE(leftover.hasMatch()) << leftover.captured().toStdString() << "\nin:\n" << spanish.toStdString();
+        EXPECT_NE(spanish, said[static_cast<int>(UiLanguage::English)]);
+    }
+
+    // What other programs read is the same in every language.
+    Capture english1, spanish1;
+    ASSERT_EQ(Commands::show(a, true, english1.stream(), err.stream(), UiLanguage::English), kExitOk);
+    ASSERT_EQ(Commands::show(a, true, spanish1.stream(), err.stream(), UiLanguage::Spanish), kExitOk);
+    EXPECT_EQ(spanish1.bytes(), english1.bytes());
+    Capture english2, spanish2;
+    ASSERT_EQ(Commands::hexInfo(goodHex, true, english2.stream(), err.stream(), UiLanguage::English), kExitOk);
+    ASSERT_EQ(Commands::hexInfo(goodHex, true, spanish2.stream(), err.stream(), UiLanguage::Spanish), kExitOk);
+    EXPECT_EQ(spanish2.bytes(), english2.bytes());
+}
+
+// qorvctl picks its language as command-line programs do.
+TEST(CliLanguage, ComesFromTheEnvironmentAsForOtherCommandLinePrograms)
+{
+    struct Case {
+        const char* what;
+        std::map<QString, QString> environment;
+        QLocale::Language system;
+        UiLanguage expected;
+    };
+    const std::vector<Case> cases = {
+        {"LANG Spanish", {{"LANG", "es_ES.UTF-8"}}, QLocale::C, UiLanguage::Spanish},
+        {"LANG of another Spanish country", {{"LANG", "es_AR.UTF-8"}}, QLocale::C, UiLanguage::Spanish},
+        {"LANG bare language", {{"LANG", "es"}}, QLocale::C, UiLanguage::Spanish},
+        {"LANG English", {{"LANG", "en_GB.UTF-8"}}, QLocale::Spanish, UiLanguage::English},
+        {"LANG a language qorvctl lacks", {{"LANG", "de_DE.UTF-8"}}, QLocale::Spanish, UiLanguage::English},
+        {"LANG not a language but starting with es", {{"LANG", "est"}}, QLocale::C, UiLanguage::English},
+        {"LC_MESSAGES before LANG", {{"LANG", "en_US.UTF-8"}, {"LC_MESSAGES", "es_ES.UTF-8"}}, QLocale::C, UiLanguage::Spanish},
+        {"LC_ALL before both", {{"LANG", "es_ES.UTF-8"}, {"LC_MESSAGES", "es_ES.UTF-8"}, {"LC_ALL", "C"}}, QLocale::Spanish,
+         UiLanguage::English},
+        {"LANGUAGE's first known language", {{"LANG", "en_US.UTF-8"}, {"LANGUAGE", "ca:es_ES:en"}}, QLocale::C, UiLanguage::Spanish},
+        {"LANGUAGE ignored under the C locale", {{"LANG", "C.UTF-8"}, {"LANGUAGE", "es"}}, QLocale::C, UiLanguage::English},
+        {"LANGUAGE ignored with no locale", {{"LANGUAGE", "es"}}, QLocale::C, UiLanguage::English},
+        {"nothing set: the system's language", {}, QLocale::Spanish, UiLanguage::Spanish},
+        {"nothing set, C system", {}, QLocale::C, UiLanguage::English},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto variable = [&](const char* name) {
+            const auto found = c.environment.find(QString::fromLatin1(name));
+            return found == c.environment.end() ? QString() : found->second;
+        };
+        EXPECT_EQ(commandLineLanguage(variable, c.system), c.expected);
     }
 }
 
@@ -498,6 +663,17 @@ QString qorvctlProgram()
     return QDir(QCoreApplication::applicationDirPath()).filePath(name);
 }
 
+// This environment with qorvctl's messages in the language of `locale` ("C"
+// for English): what would outrank LC_MESSAGES is taken out.
+QProcessEnvironment speaking(const QString& locale)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("LC_ALL"));
+    environment.remove(QStringLiteral("LANGUAGE"));
+    environment.insert(QStringLiteral("LC_MESSAGES"), locale);
+    return environment;
+}
+
 #if defined(Q_OS_LINUX)
 // A configuration file that a failing command must leave exactly as it is.
 QByteArray keptFile(const QString& path)
@@ -549,6 +725,61 @@ TEST(QorvctlProgram, HelpAndVersionGoToStandardOutput)
     }
 }
 
+// qorvctl speaks the language its environment names, Qt's own words in its
+// help and its complaints about options included, and English otherwise; with
+// nothing on standard error but what it has to say.
+TEST(QorvctlProgram, SpeaksTheLanguageItsEnvironmentNames)
+{
+    struct Case {
+        const char* locale;
+        QStringList arguments;
+        int exit;
+        QStringList said;     // on standard output, or error when the exit is not 0
+        QStringList unsaid;
+    };
+    const std::array<Case, 7> cases = {{
+        {"es_ES.UTF-8", {QStringLiteral("--help")}, kExitOk,
+         {QStringLiteral("Uso: qorvctl [opciones] ORDEN [ARGUMENTOS]\nConfigura y actualiza el router MIDI USB QORV.\n"),
+          QStringLiteral("Órdenes:\n  show FILE.qorv [--json]\n      Enumera los dispositivos"),
+          QStringLiteral("Códigos de salida: 0 hecho; 1 los archivos difieren (diff);"), QStringLiteral("Opciones:\n"),
+          QStringLiteral("-v, --version  Muestra la versión.\n"), QStringLiteral("Argumentos:\n")},
+         {QStringLiteral("Usage"), QStringLiteral("Options"), QStringLiteral("Displays"), QStringLiteral("Commands"),
+          QStringLiteral("Exit codes")}},
+        {"es_ES.UTF-8", {QStringLiteral("route"), QStringLiteral("--help")}, kExitOk,
+         {QStringLiteral("Uso: qorvctl [opciones] route FILE.qorv on|off"), QStringLiteral("--to-router  Edita lo que guarda el router")},
+         {QStringLiteral("Edit what")}},
+        {"es_ES.UTF-8", {QStringLiteral("show"), QStringLiteral("--frob")}, kExitUsage,
+         {QStringLiteral("qorvctl: Opción desconocida 'frob'.\n")}, {}},
+        {"es_ES.UTF-8", {QStringLiteral("show")}, kExitUsage, {QStringLiteral("qorvctl: uso: qorvctl show FILE.qorv\n")}, {}},
+        {"es_ES.UTF-8", {QStringLiteral("bogus")}, kExitUsage,
+         {QStringLiteral("qorvctl: orden desconocida 'bogus'; vea 'qorvctl --help'\n")}, {}},
+        {"C", {QStringLiteral("show"), QStringLiteral("--frob")}, kExitUsage, {QStringLiteral("qorvctl: Unknown option 'frob'.\n")}, {}},
+        {"en_US.UTF-8", {QStringLiteral("--help")}, kExitOk,
+         {QStringLiteral("Usage: qorvctl [options] COMMAND [ARGUMENTS]\n"), QStringLiteral("Commands:\n"),
+          QStringLiteral("-v, --version  Displays version information.\n")},
+         {QStringLiteral("Uso"), QStringLiteral("Órdenes")}},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale + (QLatin1Char(' ') + c.arguments.join(QLatin1Char(' '))).toStdString());
+        QProcess process;
+        process.setProcessEnvironment(speaking(QString::fromLatin1(c.locale)));
+        process.start(qorvctlProgram(), c.arguments);
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitCode(), c.exit);
+        const auto text = [](const QByteArray& bytes) {
+            return QString::fromLocal8Bit(bytes).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        };
+        const QString out = text(process.readAllStandardOutput());
+        const QString err = text(process.readAllStandardError());
+        const QString said = c.exit == kExitOk ? out : err;
+        EXPECT_EQ((c.exit == kExitOk ? err : out).toStdString(), "");
+        for (const QString& expected : c.said)
+            EXPECT_TRUE(said.contains(expected)) << expected.toStdString() << "\nin:\n" << said.toStdString();
+        for (const QString& unexpected : c.unsaid)
+            EXPECT_FALSE(said.contains(unexpected)) << unexpected.toStdString() << "\nin:\n" << said.toStdString();
+    }
+}
+
 #if defined(Q_OS_LINUX)
 // The disk fills up during the save (a file size limit stands in for it): the
 // file that was there stays whole, and the system's reason is said.
@@ -561,7 +792,7 @@ TEST(QorvctlProgram, ReceiveOntoAFullDiskKeepsTheOldFile)
     const QString old = dir.filePath(QStringLiteral("old.qorv"));
     const QByteArray before = keptFile(old);
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = speaking(QStringLiteral("C"));
     environment.insert(QStringLiteral("QORV_SIMULATE"), QStringLiteral("routes"));
     process.setProcessEnvironment(environment);
     // An ignored SIGXFSZ stays ignored across exec: the write fails with EFBIG instead.
@@ -583,7 +814,7 @@ TEST(QorvctlProgram, CtrlCStopsAReceiveOrSendAtOnce)
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("c.qorv"));
     const QByteArray before = keptFile(file);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = speaking(QStringLiteral("C"));
     environment.insert(QStringLiteral("QORV_SIMULATE"), QStringLiteral("routes"));
     environment.insert(QStringLiteral("QORV_SIMULATE_DELAY"), QStringLiteral("150"));
     struct Case {
@@ -628,7 +859,7 @@ namespace {
 int runUnprivileged(const QStringList& arguments, QString* said = nullptr)
 {
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = speaking(QStringLiteral("C"));
     environment.insert(QStringLiteral("QORV_SIMULATE"), QStringLiteral("routes"));
     process.setProcessEnvironment(environment);
     QStringList command = QStringList{qorvctlProgram()} + arguments;
@@ -696,7 +927,7 @@ TEST(QorvctlProgram, CompletionOffersTheNamesAFileHolds)
         for (const QString& word : c.words)
             words += QStringLiteral(" '") + word + QLatin1Char('\'');
         QProcess bash;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment environment = speaking(QStringLiteral("C"));
         environment.insert(QStringLiteral("PATH"), QFileInfo(qorvctlProgram()).absolutePath() + QLatin1Char(':')
                                                       + environment.value(QStringLiteral("PATH")));
         bash.setProcessEnvironment(environment);
@@ -758,9 +989,9 @@ TEST_F(CliTest, ShowAndDiffRefuseFilesThatAreNotAConfiguration)
         bytes.resize(size, '\0');
         bad.write(bytes);
         bad.close();
-        EXPECT_EQ(Commands::show(bad.fileName(), false, out.stream(), err.stream()), kExitFile);
-        EXPECT_EQ(Commands::diff(good, bad.fileName(), out.stream(), err.stream()), kExitFile);
-        EXPECT_EQ(Commands::diff(bad.fileName(), good, out.stream(), err.stream()), kExitFile);
+        EXPECT_EQ(Commands::show(bad.fileName(), false, out.stream(), err.stream(), UiLanguage::English), kExitFile);
+        EXPECT_EQ(Commands::diff(good, bad.fileName(), out.stream(), err.stream(), UiLanguage::English), kExitFile);
+        EXPECT_EQ(Commands::diff(bad.fileName(), good, out.stream(), err.stream(), UiLanguage::English), kExitFile);
     }
     EXPECT_TRUE(err.text().contains(QStringLiteral("holds 4097 bytes; a configuration is exactly 4096 bytes")));
     EXPECT_FALSE(out.text().contains(QStringLiteral("identical")));
@@ -777,7 +1008,7 @@ TEST_F(CliTest, UpdateSaysWhyAFileIsRefused)
     };
     const std::array<Case, 5> cases = {{
         {writeFirmware(dir, QStringLiteral("sig.hex"), lines, "\n", "QORV-Marbeno soft"),
-         QStringLiteral("its first line must begin with \"QORV-Marbeno Soft\"")},
+         QStringLiteral("Line 1: it must begin with \"QORV-Marbeno Soft\"")},
         {dir.filePath(QStringLiteral("absent.hex")), QStringLiteral("cannot read")},
         {dir.path(), QStringLiteral("cannot read")},
         {writeFirmware(dir, QStringLiteral("cr.hex"), lines, "\r"), QStringLiteral("the lines end in CR alone")},
@@ -953,12 +1184,12 @@ TEST_F(CliTest, JsonRoundTripsEveryImage)
         SCOPED_TRACE(n++);
         writeImageFile(original, image);
         Capture shown;
-        ASSERT_EQ(Commands::show(original, true, shown.stream(), err.stream()), kExitOk);
+        ASSERT_EQ(Commands::show(original, true, shown.stream(), err.stream(), UiLanguage::English), kExitOk);
         QFile file(json);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(shown.bytes());
         file.close();
-        ASSERT_EQ(Commands::import(json, copy, out.stream(), err.stream()), kExitOk) << err.text().toStdString();
+        ASSERT_EQ(Commands::import(json, copy, out.stream(), err.stream(), UiLanguage::English), kExitOk) << err.text().toStdString();
         ASSERT_EQ(imageOf(copy), image);
     }
 }
@@ -976,7 +1207,7 @@ TEST_F(CliTest, HandEditedJsonImportsAsTheEditsWould)
         file.write(text);
         file.close();
         QFile::remove(target);
-        return Commands::import(json, target, out.stream(), err.stream());
+        return Commands::import(json, target, out.stream(), err.stream(), UiLanguage::English);
     };
 
     // Synth renamed, a route added in words, Keys removed with its routes.
@@ -1045,7 +1276,7 @@ TEST_F(CliTest, SetupBuiltFromNothingReachesTheRouterWhole)
       "routes": []})");
     file.close();
     const QString stage = path(QStringLiteral("stage.qorv"));
-    ASSERT_EQ(Commands::import(json, stage, out.stream(), err.stream()), kExitOk) << err.text().toStdString();
+    ASSERT_EQ(Commands::import(json, stage, out.stream(), err.stream(), UiLanguage::English), kExitOk) << err.text().toStdString();
     ASSERT_EQ(Commands::route({stage}, true, {QStringLiteral("Piano In 1"), QStringLiteral("Pads Out 1"),
                                               QStringLiteral("Piano In 1"), QStringLiteral("Pads Out 2"),
                                               QStringLiteral("MIDI In"), QStringLiteral("Piano Out 1")},
@@ -1069,7 +1300,7 @@ TEST_F(CliTest, NamesWithPercentSignsAreShownAsTheyAre)
     image.toggleRoute(0, 1, 1, 0);
     const QString file = path(QStringLiteral("percent.qorv"));
     writeImageFile(file, image);
-    ASSERT_EQ(Commands::show(file, false, out.stream(), err.stream()), kExitOk);
+    ASSERT_EQ(Commands::show(file, false, out.stream(), err.stream(), UiLanguage::English), kExitOk);
     const QString shown = out.text();
     EXPECT_TRUE(shown.contains(QStringLiteral("0582 / 0160  Pad %3  serial 77  2 ports"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("1235 / 0032  Mix %4%1  serial 88  1 port"))) << shown.toStdString();

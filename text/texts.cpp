@@ -1,33 +1,19 @@
 #include "text/texts.h"
 
+#include "text/text_table.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstddef>
 
 namespace {
-// One row per key, one column per language, in the order of UiLanguage.
-struct Entry {
-    const char* form;     // before any switch; null when the window has no such text
-    std::array<const char*, kLanguageCount> text;
-};
-
-// A row names its key, so a table looked up by position cannot hold its rows
-// in another order than their keys': the build checks each table (inOrder).
-template <typename Key>
-struct Keyed {
-    Key key;
-    Entry entry;
-};
-
-template <typename Key, std::size_t N>
-constexpr bool inOrder(const std::array<Keyed<Key>, N>& table)
-{
-    for (std::size_t i = 0; i < N; ++i)
-        if (static_cast<std::size_t>(table[i].key) != i)
-            return false;
-    return true;
-}
+using TextTable::complete;
+using TextTable::Entry;
+using TextTable::inOrder;
+using TextTable::Keyed;
+using TextTable::pick;
+using TextTable::row;
 
 // Indexed by Text.
 constexpr std::array<Keyed<Text>, 44> kTexts = {{
@@ -81,21 +67,6 @@ constexpr std::array<Keyed<Text>, 44> kTexts = {{
 }};
 static_assert(kTexts.size() == static_cast<std::size_t>(Text::CloseDuringUpdate) + 1, "one entry per Text");
 
-// Every entry has a text in every language, or in none (a value that shows
-// nothing): a row written before a language was added leaves its new column
-// empty, and the build stops here.
-template <typename Key, std::size_t N>
-constexpr bool complete(const std::array<Keyed<Key>, N>& table)
-{
-    for (const Keyed<Key>& row : table) {
-        int filled = 0;
-        for (const char* text : row.entry.text)
-            filled += text != nullptr && text[0] != '\0';
-        if (filled != 0 && filled != kLanguageCount)
-            return false;
-    }
-    return true;
-}
 static_assert(complete(kTexts), "a text is missing in some language");
 static_assert(inOrder(kTexts), "each text's row is its key's place");
 
@@ -198,17 +169,6 @@ static_assert(kUpdateStops.size() == static_cast<std::size_t>(UpdateStop::Cancel
 static_assert(complete(kUpdateStops), "an update stop is missing in some language");
 static_assert(inOrder(kUpdateStops), "each update stop's row is its key's place");
 
-template <typename Table>
-const Entry& row(const Table& table, int index)
-{
-    return table[static_cast<std::size_t>(index) < table.size() ? static_cast<std::size_t>(index) : 0].entry;
-}
-
-QString pick(const Entry& entry, UiLanguage language)
-{
-    const int column = static_cast<int>(language);
-    return QString::fromUtf8(entry.text[column >= 0 && column < kLanguageCount ? column : 0]);
-}
 } // namespace
 
 QString offsetText(std::size_t offset)
