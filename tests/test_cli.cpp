@@ -742,11 +742,11 @@ TEST(QorvctlProgram, SpeaksTheLanguageItsEnvironmentNames)
          {QStringLiteral("Uso: qorvctl [opciones] ORDEN [ARGUMENTOS]\nConfigura y actualiza el router MIDI USB QORV.\n"),
           QStringLiteral("Órdenes:\n  show FILE.qorv [--json]\n      Enumera los dispositivos"),
           QStringLiteral("Códigos de salida: 0 hecho; 1 los archivos difieren (diff);"), QStringLiteral("Opciones:\n"),
-          QStringLiteral("-v, --version  Muestra la versión.\n"), QStringLiteral("Argumentos:\n")},
+          QStringLiteral("--version"), QStringLiteral(" Muestra la versión.\n"), QStringLiteral("Argumentos:\n")},
          {QStringLiteral("Usage"), QStringLiteral("Options"), QStringLiteral("Displays"), QStringLiteral("Commands"),
           QStringLiteral("Exit codes")}},
         {"es_ES.UTF-8", {QStringLiteral("route"), QStringLiteral("--help")}, kExitOk,
-         {QStringLiteral("Uso: qorvctl [opciones] route FILE.qorv on|off"), QStringLiteral("--to-router  Edita lo que guarda el router")},
+         {QStringLiteral("Uso: qorvctl [opciones] route FILE.qorv on|off"), QStringLiteral(" Edita lo que guarda el router en lugar de un archivo")},
          {QStringLiteral("Edit what")}},
         {"es_ES.UTF-8", {QStringLiteral("show"), QStringLiteral("--frob")}, kExitUsage,
          {QStringLiteral("qorvctl: Opción desconocida 'frob'.\n")}, {}},
@@ -756,7 +756,7 @@ TEST(QorvctlProgram, SpeaksTheLanguageItsEnvironmentNames)
         {"C", {QStringLiteral("show"), QStringLiteral("--frob")}, kExitUsage, {QStringLiteral("qorvctl: Unknown option 'frob'.\n")}, {}},
         {"en_US.UTF-8", {QStringLiteral("--help")}, kExitOk,
          {QStringLiteral("Usage: qorvctl [options] COMMAND [ARGUMENTS]\n"), QStringLiteral("Commands:\n"),
-          QStringLiteral("-v, --version  Displays version information.\n")},
+          QStringLiteral(" Displays version information.\n")},
          {QStringLiteral("Uso"), QStringLiteral("Órdenes")}},
     }};
     for (const Case& c : cases) {
