@@ -98,8 +98,7 @@ QString overview(UiLanguage language)
 // when a Windows process has no console window.
 void printTo(std::FILE* stream, const QString& text)
 {
-    std::fputs(text.toLocal8Bit().constData(), stream);
-    std::fflush(stream);
+    Platform::write(stream, text);
 }
 
 int printHelp(const QCommandLineParser& parser, int exitCode)

@@ -30,8 +30,7 @@ constexpr std::uint32_t kUpdateMilliseconds = 30 * 60 * 1000;
 
 void print(std::FILE* stream, const QString& text)
 {
-    std::fputs(text.toLocal8Bit().constData(), stream);
-    std::fflush(stream);
+    Platform::write(stream, text);
 }
 
 // A complaint: the program's name, what went wrong, and a line end.

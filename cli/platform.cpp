@@ -8,6 +8,9 @@
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+#define NOMINMAX
+#include <windows.h>
+#include <string>
 #else
 #include <unistd.h>
 #endif
@@ -30,6 +33,25 @@ void setBinary(std::FILE* stream)
 #else
     (void)stream;
 #endif
+}
+
+void write(std::FILE* stream, const QString& text)
+{
+#if defined(_WIN32)
+    // A console's code page (850 in Spain) is not the ANSI one (1252) that
+    // the 8-bit encoding gives, and would show "Órdenes" as "Ërdenes".
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode = 0;
+    if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
+        std::fflush(stream);
+        const std::wstring wide = text.toStdWString();
+        DWORD written = 0;
+        if (WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr))
+            return;
+    }
+#endif
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
 }
 
 QLocale::Language systemLanguage()

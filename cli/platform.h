@@ -12,6 +12,10 @@ namespace Platform {
 bool isTerminal(std::FILE* stream);
 // Bytes through the stream unchanged (Windows would turn LF into CR LF).
 void setBinary(std::FILE* stream);
+// Writes text and flushes it. A Windows console is written in UTF-16, as it
+// shows whatever its code page; anything else, a pipe or a file, gets the
+// system's 8-bit encoding (UTF-8 on Linux).
+void write(std::FILE* stream, const QString& text);
 // The language the system's settings name, for a program whose environment
 // names none: the user's display language on Windows; elsewhere no variable
 // set means the C locale, whose messages are English (QLocale::C).
