@@ -49,8 +49,8 @@ Program& program()
 // What the user sees of the matrix: the part inside the window.
 // A route whose pair of devices has an entry: the route table of the largest
 // configuration is full, and a pair without one would only be refused.
-constexpr int kRow = 5;      // Device 1 In 3
-constexpr int kColumn = 45;  // Device 6 Out 3
+constexpr int kRow = 3;      // Device 1 In 3
+constexpr int kColumn = 43;  // Device 6 Out 3
 
 QRect visiblePart(TMainForm& form)
 {

@@ -207,6 +207,11 @@ protected:
     }
     template <typename Model>
     QString text(Model& model, int row, int column) const { return model.cell(row, column).text; }
+    // The text of a header cell of the matrix, on one of its header lines.
+    QString headerText(Qt::Orientation orientation, int section, int line) const
+    {
+        return form->matrixModel().headerCell(orientation, section, line).text;
+    }
     // Whether the matrix shows the route of a body cell switched on, by the typed cell.
     bool routeOn(TMainForm& window, int row, int column) const
     {

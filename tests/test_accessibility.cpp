@@ -79,8 +79,8 @@ TEST_F(FormTest, ScreenReaderNamesEveryPartInTheCurrentLanguage)
         EXPECT_EQ(accessibleText(form->LMDGroupBox2), QString::fromUtf8("Configuración de rutas"));
         EXPECT_EQ(accessibleText(form->botonRecibir).isEmpty(), false);
 
-        // The tables are their bodies: the header lines are header objects, and
-        // rows and columns count from the first body cell, MIDI In → MIDI Out.
+        // The tables are their bodies: the header views' sections are header
+        // objects, and rows and columns count from MIDI In → MIDI Out.
         QAccessibleInterface* matrix = QAccessible::queryAccessibleInterface(form->SG);
         ASSERT_NE(matrix->tableInterface(), nullptr);
         EXPECT_EQ(matrix->tableInterface()->rowCount(), 6);
@@ -95,6 +95,16 @@ TEST_F(FormTest, ScreenReaderNamesEveryPartInTheCurrentLanguage)
         EXPECT_EQ(route->tableCellInterface()->columnIndex(), 3);
         EXPECT_EQ(headerOf(route, Qt::Horizontal), QStringLiteral("Synth Out 1"));
         EXPECT_EQ(headerOf(route, Qt::Vertical), QStringLiteral("Keys In 1"));
+        // Where the reader is shown the header is where it is drawn: the column's
+        // section, above the cell, and the row's, left of it.
+        const QRect place = route->rect();
+        const QRect above = route->tableCellInterface()->columnHeaderCells().value(0)->rect();
+        const QRect beside = route->tableCellInterface()->rowHeaderCells().value(0)->rect();
+        EXPECT_EQ(above.left(), place.left());
+        EXPECT_EQ(above.bottom() + 1, form->SG->viewport()->mapToGlobal(QPoint(0, 0)).y());
+        EXPECT_EQ(above.height(), MatrixLayout::kHeaderDepth);
+        EXPECT_EQ(beside.top(), place.top());
+        EXPECT_EQ(beside.right() + 1, form->SG->viewport()->mapToGlobal(QPoint(0, 0)).x());
         EXPECT_TRUE(route->state().checkable);
         EXPECT_TRUE(route->state().checked);
         EXPECT_FALSE(cellAt(form->SG, 1, 1)->state().checked) << "Keys In 1 → Keys Out 2 is off";
@@ -109,13 +119,13 @@ TEST_F(FormTest, ScreenReaderNamesEveryPartInTheCurrentLanguage)
         EXPECT_EQ(cellText(form->SGN, 1, DeviceTableModel::kRemoveColumn), e.remove);
         EXPECT_EQ(cellText(form->SGN, 1, DeviceTableModel::kNameColumn), QStringLiteral("Synth"));
         EXPECT_EQ(headerOf(cellAt(form->SGN, 1, 3), Qt::Horizontal),
-                  form->deviceModel().cell(0, 3).text) << "Puertos / Ports";
+                  form->deviceModel().headerCell(3).text) << "Puertos / Ports";
         EXPECT_EQ(headerOf(cellAt(form->SGN, 1, 3), Qt::Vertical), QStringLiteral("<0 headers>"));
         EXPECT_FALSE(cellAt(form->SGN, 1, DeviceTableModel::kColorColumn)->state().checkable);
-        // The headers the grids draw as cells are also the models' headers.
-        EXPECT_EQ(form->matrixModel().headerData(3, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("Keys In 1"));
-        EXPECT_EQ(form->matrixModel().headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("MIDI Out"));
-        EXPECT_EQ(form->deviceModel().headerData(2, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("Synth"));
+        // What the header views draw is the models' header data too.
+        EXPECT_EQ(form->matrixModel().headerData(1, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("Keys In 1"));
+        EXPECT_EQ(form->matrixModel().headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("MIDI Out"));
+        EXPECT_EQ(form->deviceModel().headerData(1, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("Synth"));
         form->English1->trigger();
     }
 }
@@ -137,7 +147,7 @@ TEST_F(FormTest, EmptyDeviceTableStillNamesItsColumns)
         QAccessibleInterface* header = devices->child(column);
         ASSERT_NE(header, nullptr);
         EXPECT_EQ(header->role(), QAccessible::ColumnHeader);
-        const QString drawn = form->deviceModel().cell(0, column).text;
+        const QString drawn = form->deviceModel().headerCell(column).text;
         EXPECT_EQ(header->text(QAccessible::Name),
                   column == DeviceTableModel::kRemoveColumn ? QStringLiteral("Eliminar dispositivo") : drawn);
         EXPECT_EQ(header->parent(), devices);
@@ -191,7 +201,7 @@ TEST_F(FormTest, QtsOwnTextsFollowTheLanguage)
 TEST_F(FormTest, CloseQuestionDefaultsToKeepingTheWindow)
 {
     startWith(keysAndSynth());
-    clickCell(form->SG, 4, 5);
+    clickCell(form->SG, 2, 3);
     QCloseEvent close;
     QApplication::sendEvent(form.get(), &close);
     ASSERT_EQ(dialogs.defaults.size(), 1u);
@@ -317,11 +327,12 @@ TEST(GridPainting, TextStaysReadableOnAnyDeviceColour)
     putDevice(image, 0, 1, 1, 1, 1, "Drum Machine Deluxe");  // the longest name a slot holds
     RoutingMatrixModel matrix(image);
     matrix.rebuild();
-    EXPECT_EQ(matrix.index(3, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("Drum Machine Deluxe"));
-    EXPECT_EQ(matrix.index(3, 2).data(Qt::ToolTipRole).toString(), QString::fromUtf8("Drum Machine Deluxe In 1 → MIDI Out"));
+    EXPECT_EQ(matrix.headerData(1, Qt::Vertical, Qt::ToolTipRole).toString(), QStringLiteral("Drum Machine Deluxe"));
+    EXPECT_EQ(matrix.headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("Drum Machine Deluxe"));
+    EXPECT_EQ(matrix.index(1, 0).data(Qt::ToolTipRole).toString(), QString::fromUtf8("Drum Machine Deluxe In 1 → MIDI Out"));
     DeviceTableModel devices(image);
     devices.rebuild();
-    EXPECT_EQ(devices.index(1, DeviceTableModel::kNameColumn).data(Qt::ToolTipRole).toString(),
+    EXPECT_EQ(devices.index(0, DeviceTableModel::kNameColumn).data(Qt::ToolTipRole).toString(),
               QStringLiteral("Drum Machine Deluxe"));
 }
 

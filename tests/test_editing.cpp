@@ -39,6 +39,14 @@ protected:
                 ASSERT_EQ(shownMatrix.cell(r, c).on, matrix.cell(r, c).on) << r << "," << c;
                 ASSERT_EQ(shownMatrix.cell(r, c).text, matrix.cell(r, c).text) << r << "," << c;
             }
+        for (const Qt::Orientation side : {Qt::Horizontal, Qt::Vertical})
+            for (int section = 0; section < matrix.rowCount(); ++section)
+                for (int line = 0; line < MatrixLayout::kHeaderLines; ++line) {
+                    const MatrixCell shown = shownMatrix.headerCell(side, section, line);
+                    const MatrixCell fresh = matrix.headerCell(side, section, line);
+                    ASSERT_EQ(shown.text, fresh.text) << side << " " << section << "," << line;
+                    ASSERT_EQ(shown.deviceSlot, fresh.deviceSlot) << side << " " << section << "," << line;
+                }
         for (int r = 0; r < devices.rowCount(); ++r)
             for (int c = 0; c < DeviceTableModel::kColumns; ++c)
                 ASSERT_EQ(shownDevices.cell(r, c).text, devices.cell(r, c).text) << r << "," << c;
@@ -60,12 +68,12 @@ TEST_F(EditTest, UndoAndRedoRestoreEachKindOfEdit)
         QString caption;
     };
     const std::vector<Case> cases = {
-        {"route", [&] { clickCell(form->SG, 4, 5); }, QString::fromUtf8("Deshacer: ruta Keys In 2 → Synth Out 1")},
-        {"router's MIDI thru", [&] { clickCell(form->SG, 2, 2); }, QString::fromUtf8("Deshacer: ruta MIDI In → MIDI Out")},
+        {"route", [&] { clickCell(form->SG, 2, 3); }, QString::fromUtf8("Deshacer: ruta Keys In 2 → Synth Out 1")},
+        {"router's MIDI thru", [&] { clickCell(form->SG, 0, 0); }, QString::fromUtf8("Deshacer: ruta MIDI In → MIDI Out")},
         {"device removed",
          [&] {
              dialogs.yesNo.push_back(true);
-             clickCell(form->SGN, 1, 5);
+             clickCell(form->SGN, 0, 5);
          },
          QStringLiteral("Deshacer: eliminar Keys")},
         {"file opened",
@@ -159,25 +167,25 @@ TEST_F(EditTest, ModifiedMarkAndTheCloseQuestion)
     tick(3);
     EXPECT_FALSE(form->isWindowModified()) << "the configuration loaded at start is the last received";
 
-    clickCell(form->SG, 4, 5);
+    clickCell(form->SG, 2, 3);
     EXPECT_TRUE(form->isWindowModified());
     QTest::mouseClick(form->botonEnviar, Qt::LeftButton);
     finishJob();
     EXPECT_FALSE(form->isWindowModified());
     EXPECT_EQ(router.image, form->session().image());
 
-    clickCell(form->SG, 4, 6);
+    clickCell(form->SG, 2, 4);
     EXPECT_TRUE(form->isWindowModified());
     form->undoAction->trigger();
     EXPECT_FALSE(form->isWindowModified()) << "undone back to what was sent";
 
-    clickCell(form->SG, 4, 6);
+    clickCell(form->SG, 2, 4);
     const QString saved = QDir(home.path()).filePath(QStringLiteral("saved.qorv"));
     dialogs.saveAnswers.push_back(saved);
     QTest::mouseClick(form->botonGuardar, Qt::LeftButton);
     EXPECT_FALSE(form->isWindowModified());
 
-    clickCell(form->SG, 4, 6);
+    clickCell(form->SG, 2, 4);
     QTest::mouseClick(form->botonRecibir, Qt::LeftButton);
     finishJob();
     EXPECT_FALSE(form->isWindowModified()) << "what was received";
@@ -187,7 +195,7 @@ TEST_F(EditTest, ModifiedMarkAndTheCloseQuestion)
     QApplication::sendEvent(form.get(), &unmodified);
     EXPECT_TRUE(unmodified.isAccepted());
     EXPECT_TRUE(dialogs.questions.empty());
-    clickCell(form->SG, 4, 6);
+    clickCell(form->SG, 2, 4);
     dialogs.yesNo.push_back(false);
     QCloseEvent kept;
     QApplication::sendEvent(form.get(), &kept);
@@ -210,11 +218,11 @@ TEST_F(EditTest, KeyboardOnlyFromTheFirstControl)
     // The device table: first body cell, then the colour of Synth.
     press(Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), form->SGN);
-    EXPECT_EQ(form->SGN->currentIndex(), cell(form->SGN, 1, 0));
+    EXPECT_EQ(form->SGN->currentIndex(), cell(form->SGN, 0, 0));
     press(Qt::Key_Down);
     press(Qt::Key_End);
     press(Qt::Key_Left);
-    EXPECT_EQ(form->SGN->currentIndex(), cell(form->SGN, 2, DeviceTableModel::kColorColumn));
+    EXPECT_EQ(form->SGN->currentIndex(), cell(form->SGN, 1, DeviceTableModel::kColorColumn));
     dialogs.colorAnswers.push_back(QColor(1, 2, 3));
     press(Qt::Key_Enter);
     EXPECT_EQ(form->session().preferences().colors()[1], 0x030201u);
@@ -222,7 +230,7 @@ TEST_F(EditTest, KeyboardOnlyFromTheFirstControl)
     // The matrix: MIDI In → MIDI Out first, then Keys In 2 → Synth Out 2.
     press(Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), form->SG);
-    EXPECT_EQ(form->SG->currentIndex(), cell(form->SG, 2, 2));
+    EXPECT_EQ(form->SG->currentIndex(), cell(form->SG, 0, 0));
     // The current cell is framed, also where it holds a route (MIDI thru is on).
     const QImage shot = form->SG->viewport()->grab().toImage();
     const QRect current = form->SG->visualRect(form->SG->currentIndex());
@@ -231,11 +239,11 @@ TEST_F(EditTest, KeyboardOnlyFromTheFirstControl)
     press(Qt::Key_Down);
     for (int i = 0; i < 4; ++i)
         press(Qt::Key_Right);
-    EXPECT_EQ(form->SG->currentIndex(), cell(form->SG, 4, 6));
+    EXPECT_EQ(form->SG->currentIndex(), cell(form->SG, 2, 4));
     press(Qt::Key_Space);
-    EXPECT_TRUE(form->matrixModel().cell(4, 6).on);
+    EXPECT_TRUE(form->matrixModel().cell(2, 4).on);
     press(Qt::Key_Return);
-    EXPECT_FALSE(form->matrixModel().cell(4, 6).on);
+    EXPECT_FALSE(form->matrixModel().cell(2, 4).on);
     press(Qt::Key_Space);
 
     // Out of the matrix, through the log, to the buttons: Enviar sends the route.
@@ -259,13 +267,13 @@ TEST_F(EditTest, KeyboardOnlyFromTheFirstControl)
 
     // Back into the device table, which keeps its cell: remove Keys with the wastebasket.
     press(Qt::Key_Tab);
-    EXPECT_EQ(form->SGN->currentIndex(), cell(form->SGN, 2, DeviceTableModel::kColorColumn));
+    EXPECT_EQ(form->SGN->currentIndex(), cell(form->SGN, 1, DeviceTableModel::kColorColumn));
     press(Qt::Key_Up);
     press(Qt::Key_End);
     dialogs.yesNo.push_back(true);
     press(Qt::Key_Space);
-    EXPECT_EQ(form->deviceModel().rowCount(), 2);
-    EXPECT_EQ(form->deviceModel().cell(1, 1).text, QStringLiteral("Synth"));
+    EXPECT_EQ(form->deviceModel().rowCount(), 1);
+    EXPECT_EQ(form->deviceModel().cell(0, 1).text, QStringLiteral("Synth"));
     press(Qt::Key_Tab, Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget(), form->botonConectar) << "Shift+Tab leaves the grid backwards";
 }
@@ -277,7 +285,7 @@ TEST_F(EditTest, KeyboardKeepsItsCellThroughDeviceChanges)
 {
     ASSERT_NO_FATAL_FAILURE(startAtFirstControl(keysAndSynth()));
 
-    // In the matrix, Synth In 1 → Synth Out 2 (row 5, column 6).
+    // In the matrix, Synth In 1 → Synth Out 2 (row 3, column 4).
     press(Qt::Key_Tab);
     press(Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), form->SG);
@@ -285,45 +293,45 @@ TEST_F(EditTest, KeyboardKeepsItsCellThroughDeviceChanges)
         press(Qt::Key_Down);
     for (int i = 0; i < 4; ++i)
         press(Qt::Key_Right);
-    ASSERT_EQ(form->SG->currentIndex(), cell(form->SG, 5, 6));
+    ASSERT_EQ(form->SG->currentIndex(), cell(form->SG, 3, 4));
 
     // Back in the device table, Keys goes in the wastebasket.
     press(Qt::Key_Tab, Qt::ShiftModifier);
     ASSERT_EQ(QApplication::focusWidget(), form->SGN);
     press(Qt::Key_End);
-    ASSERT_EQ(form->SGN->currentIndex(), cell(form->SGN, 1, DeviceTableModel::kRemoveColumn));
+    ASSERT_EQ(form->SGN->currentIndex(), cell(form->SGN, 0, DeviceTableModel::kRemoveColumn));
     dialogs.yesNo.push_back(true);
     press(Qt::Key_Space);
-    ASSERT_EQ(form->deviceModel().rowCount(), 2);
-    EXPECT_EQ(form->SGN->currentIndex(), cell(form->SGN, 1, DeviceTableModel::kRemoveColumn))
+    ASSERT_EQ(form->deviceModel().rowCount(), 1);
+    EXPECT_EQ(form->SGN->currentIndex(), cell(form->SGN, 0, DeviceTableModel::kRemoveColumn))
         << "the row Keys left, now Synth's";
     press(Qt::Key_Left);
-    EXPECT_EQ(form->SGN->currentIndex(), cell(form->SGN, 1, DeviceTableModel::kColorColumn));
+    EXPECT_EQ(form->SGN->currentIndex(), cell(form->SGN, 0, DeviceTableModel::kColorColumn));
 
     // The matrix kept the same route, two lines up now that Keys' ports are gone.
     press(Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), form->SG);
-    EXPECT_EQ(form->SG->currentIndex(), cell(form->SG, 3, 4));
+    EXPECT_EQ(form->SG->currentIndex(), cell(form->SG, 1, 2));
     press(Qt::Key_Space);
-    EXPECT_TRUE(form->matrixModel().cell(3, 4).on);
+    EXPECT_TRUE(form->matrixModel().cell(1, 2).on);
 
     // Undo twice from the keyboard: the route, then Keys. Both grids follow.
     press(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_FALSE(form->matrixModel().cell(3, 4).on);
+    EXPECT_FALSE(form->matrixModel().cell(1, 2).on);
     press(Qt::Key_Z, Qt::ControlModifier);
-    ASSERT_EQ(form->deviceModel().rowCount(), 3);
-    EXPECT_EQ(form->SG->currentIndex(), cell(form->SG, 5, 6)) << "Synth In 1 → Synth Out 2 again";
-    EXPECT_EQ(form->SGN->currentIndex(), cell(form->SGN, 2, DeviceTableModel::kColorColumn)) << "still Synth";
+    ASSERT_EQ(form->deviceModel().rowCount(), 2);
+    EXPECT_EQ(form->SG->currentIndex(), cell(form->SG, 3, 4)) << "Synth In 1 → Synth Out 2 again";
+    EXPECT_EQ(form->SGN->currentIndex(), cell(form->SGN, 1, DeviceTableModel::kColorColumn)) << "still Synth";
 
     // Redo takes Keys away again: the route moves up with the cell on it, and
     // the arrows and Enter go on from there.
     press(Qt::Key_Y, Qt::ControlModifier);
-    ASSERT_EQ(form->deviceModel().rowCount(), 2);
-    EXPECT_EQ(form->SG->currentIndex(), cell(form->SG, 3, 4));
+    ASSERT_EQ(form->deviceModel().rowCount(), 1);
+    EXPECT_EQ(form->SG->currentIndex(), cell(form->SG, 1, 2));
     press(Qt::Key_Up);
-    EXPECT_EQ(form->SG->currentIndex(), cell(form->SG, 2, 4));
+    EXPECT_EQ(form->SG->currentIndex(), cell(form->SG, 0, 2));
     press(Qt::Key_Return);
-    EXPECT_TRUE(form->matrixModel().cell(2, 4).on) << "MIDI In → Synth Out 2";
+    EXPECT_TRUE(form->matrixModel().cell(0, 2).on) << "MIDI In → Synth Out 2";
 }
 
 // The routes' buttons answer their keys wherever the focus is, say so in their
@@ -486,14 +494,14 @@ TEST_F(EditTest, ScreenReaderIsToldOfEachChange)
     EXPECT_NE(current->state().checked, wasOn) << "the object a reader holds tells the new state";
     // Readers that ignore a cell's checked state hear its name change.
     EXPECT_EQ(current->text(QAccessible::Name), QString::fromUtf8("Keys In 2 → Synth Out 1: activa"));
-    EXPECT_NE(routeOn(*form, 4, 5), wasOn);
+    EXPECT_NE(routeOn(*form, 2, 3), wasOn);
     EXPECT_EQ(matrix->focusChild(), current);
     // A screen reader can switch it back itself, by Qt's name for the action or AT-SPI's.
     QAccessibleActionInterface* action = current->actionInterface();
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->actionNames(), QStringList{QStringLiteral("toggle")});
     action->doAction(QAccessibleActionInterface::toggleAction());
-    EXPECT_EQ(routeOn(*form, 4, 5), wasOn);
+    EXPECT_EQ(routeOn(*form, 2, 3), wasOn);
     EXPECT_EQ(current->state().checked, wasOn);
 
     // Back in the device table: Keys' colour, made red, is heard by its name.

@@ -7,11 +7,15 @@
 #include <QSignalSpy>
 
 #include <QTest>
+#include <QWheelEvent>
 
 #include <array>
 #include <cstring>
 
 namespace {
+constexpr int kNames = MatrixLayout::kNameHeader;
+constexpr int kPorts = MatrixLayout::kPortHeader;
+
 ConfigImage twoAndThree()
 {
     ConfigImage image = ConfigImage::empty();
@@ -20,10 +24,32 @@ ConfigImage twoAndThree()
     return image;
 }
 
+// A picture of a grid is of the whole grid: its viewport is beside the header views.
 QColor pixel(QTableView* view, const QImage& shot, int column, int row, QPoint offset = {5, 5})
 {
     const QRect rect = view->visualRect(view->model()->index(row, column));
-    return shot.pixelColor(rect.topLeft() + offset);
+    return shot.pixelColor(view->viewport()->pos() + rect.topLeft() + offset);
+}
+
+// Where the matrix draws a header cell, in a picture of the whole grid.
+QRect matrixHeaderCell(QTableView* view, Qt::Orientation orientation, int section, int line)
+{
+    const bool across = orientation == Qt::Horizontal;
+    const QHeaderView* header = across ? view->horizontalHeader() : view->verticalHeader();
+    const auto& depths = across ? MatrixLayout::kHeaderRowHeights : MatrixLayout::kHeaderColumnWidths;
+    int start = 0;
+    for (int before = 0; before < line; ++before)
+        start += depths[static_cast<std::size_t>(before)];
+    const int position = header->sectionViewportPosition(section);
+    const int size = header->sectionSize(section) - 1;
+    const int depth = depths[static_cast<std::size_t>(line)] - 1;
+    return (across ? QRect(position, start, size, depth) : QRect(start, position, depth, size)).translated(header->pos());
+}
+
+QColor headerPixel(QTableView* view, const QImage& shot, Qt::Orientation orientation, int section, int line,
+                   QPoint offset = {5, 5})
+{
+    return shot.pixelColor(matrixHeaderCell(view, orientation, section, line).topLeft() + offset);
 }
 } // namespace
 
@@ -40,9 +66,9 @@ TEST_F(FormTest, MatrixTextsAndSizes)
     putDevice(withEmpty, 1, 2, 2, 2, 0, "Hidden");
     putDevice(withEmpty, 2, 3, 3, 3, 1, "C");
     const std::array<Case, 3> cases = {{
-        {"no devices", ConfigImage::empty(), 3, 235},
-        {"2 and 3 ports", twoAndThree(), 8, 393},
-        {"a device without ports in between", withEmpty, 6, 330},
+        {"no devices", ConfigImage::empty(), 1, 235},
+        {"2 and 3 ports", twoAndThree(), 6, 393},
+        {"a device without ports in between", withEmpty, 4, 330},
     }};
     start();
     for (const Case& c : cases) {
@@ -52,30 +78,27 @@ TEST_F(FormTest, MatrixTextsAndSizes)
         EXPECT_EQ(m.rowCount(), c.cells);
         EXPECT_EQ(m.columnCount(), c.cells);
         EXPECT_EQ(form->SG->size(), QSize(c.side, c.side));
-        EXPECT_EQ(text(m, 2, 0), QStringLiteral("MIDI"));
-        EXPECT_EQ(text(m, 0, 2), QStringLiteral("MIDI"));
-        EXPECT_EQ(text(m, 2, 1), QStringLiteral("In"));
-        EXPECT_EQ(text(m, 1, 2), QStringLiteral("Out"));
-        EXPECT_EQ(text(m, 2, 2), QStringLiteral("X")) << "MIDI thru, on in an empty image";
-        EXPECT_TRUE(routeOn(*form, 2, 2));
-        for (int r = 0; r < 2; ++r) {
-            for (int col = 0; col < 2; ++col) {
-                EXPECT_TRUE(text(m, r, col).isEmpty());
-            }
-        }
+        EXPECT_EQ(headerText(Qt::Vertical, 0, kNames), QStringLiteral("MIDI"));
+        EXPECT_EQ(headerText(Qt::Horizontal, 0, kNames), QStringLiteral("MIDI"));
+        EXPECT_EQ(headerText(Qt::Vertical, 0, kPorts), QStringLiteral("In"));
+        EXPECT_EQ(headerText(Qt::Horizontal, 0, kPorts), QStringLiteral("Out"));
+        EXPECT_EQ(text(m, 0, 0), QStringLiteral("X")) << "MIDI thru, on in an empty image";
+        EXPECT_TRUE(routeOn(*form, 0, 0));
     }
     // The last case: "C" starts where "Hidden" would have.
     auto& m = form->matrixModel();
-    EXPECT_EQ(text(m, 0, 5), QStringLiteral("C"));
-    for (int i = 0; i < m.rowCount(); ++i)
-        EXPECT_NE(text(m, 0, i), QStringLiteral("Hidden"));
+    EXPECT_EQ(headerText(Qt::Horizontal, 3, kNames), QStringLiteral("C"));
+    for (int i = 0; i < m.rowCount(); ++i) {
+        EXPECT_NE(headerText(Qt::Horizontal, i, kNames), QStringLiteral("Hidden"));
+        EXPECT_NE(headerText(Qt::Vertical, i, kNames), QStringLiteral("Hidden"));
+    }
 
     form->session().document().load(twoAndThree());
-    EXPECT_EQ(text(m, 0, 5), QStringLiteral("Synth"));
-    EXPECT_EQ(text(m, 5, 0), QStringLiteral("Synth"));
-    EXPECT_TRUE(text(m, 0, 6).isEmpty()) << "only the first port carries the name";
-    EXPECT_EQ(text(m, 1, 7), QStringLiteral("Out 3"));
-    EXPECT_EQ(text(m, 5, 1), QStringLiteral("In 1"));
+    EXPECT_EQ(headerText(Qt::Horizontal, 3, kNames), QStringLiteral("Synth"));
+    EXPECT_EQ(headerText(Qt::Vertical, 3, kNames), QStringLiteral("Synth"));
+    EXPECT_TRUE(headerText(Qt::Horizontal, 4, kNames).isEmpty()) << "only the first port carries the name";
+    EXPECT_EQ(headerText(Qt::Horizontal, 5, kPorts), QStringLiteral("Out 3"));
+    EXPECT_EQ(headerText(Qt::Vertical, 3, kPorts), QStringLiteral("In 1"));
 }
 
 TEST_F(FormTest, ClickingBodyCellsTogglesEachKindOfRoute)
@@ -85,16 +108,16 @@ TEST_F(FormTest, ClickingBodyCellsTogglesEachKindOfRoute)
     const ConfigImage before = image;
     QTableView* sg = form->SG;
 
-    // (6, 4): source port 1 of device 0 to destination port 1 of device 1.
-    QTest::mouseClick(sg->viewport(), Qt::LeftButton, {}, sg->visualRect(cell(sg, 4, 6)).center());
-    EXPECT_TRUE(routeOn(*form, 4, 6));
+    // (2, 4): source port 1 of device 0 to destination port 1 of device 1.
+    QTest::mouseClick(sg->viewport(), Qt::LeftButton, {}, sg->visualRect(cell(sg, 2, 4)).center());
+    EXPECT_TRUE(routeOn(*form, 2, 4));
     EXPECT_EQ(image.routeSlot(0)[0], 0);
     EXPECT_EQ(image.routeSlot(0)[1], 1);
     EXPECT_EQ(image.routeSlot(0)[2 + 1], 0x02);
-    EXPECT_EQ(sg->currentIndex(), cell(sg, 4, 6));
+    EXPECT_EQ(sg->currentIndex(), cell(sg, 2, 4));
 
-    clickCell(sg, 4, 6);
-    EXPECT_FALSE(routeOn(*form, 4, 6));
+    clickCell(sg, 2, 4);
+    EXPECT_FALSE(routeOn(*form, 2, 4));
     EXPECT_EQ(image.routeEntryCount(), 1) << "the entry stays, all masks zero";
     for (std::size_t i = 0; i < kImageSize; ++i) {
         if (i < kRouteTableOffset || i >= kRouteTableOffset + 10) {
@@ -102,17 +125,25 @@ TEST_F(FormTest, ClickingBodyCellsTogglesEachKindOfRoute)
         }
     }
 
-    clickCell(sg, 2, 2);
+    clickCell(sg, 0, 0);
     EXPECT_TRUE(image.midiThruOff());
-    clickCell(sg, 2, 7);   // MIDI In -> Synth Out 3
+    clickCell(sg, 0, 5);   // MIDI In -> Synth Out 3
     EXPECT_EQ(image.device(1).midiInMask, 0x04);
-    clickCell(sg, 4, 2);   // Keys In 2 -> MIDI Out
+    clickCell(sg, 2, 0);   // Keys In 2 -> MIDI Out
     EXPECT_EQ(image.device(0).midiOutMask, 0x02);
 
+    // Header cells and the corner give no click, and leave the current cell where it is.
     const ConfigImage unchanged = image;
-    clickCell(sg, 4, 1);   // header cells give no click
-    clickCell(sg, 0, 4);
+    const QModelIndex current = sg->currentIndex();
+    const QRect sourceHeader = matrixHeaderCell(sg, Qt::Vertical, 2, kPorts);       // Keys In 2
+    const QRect destinationHeader = matrixHeaderCell(sg, Qt::Horizontal, 2, kNames);  // Synth
+    for (const QPoint at : {sourceHeader.center(), destinationHeader.center(), QPoint(10, 10)}) {
+        QWidget* under = sg->childAt(at);
+        ASSERT_NE(under, nullptr);
+        QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(sg, at));
+    }
     EXPECT_EQ(image, unchanged);
+    EXPECT_EQ(sg->currentIndex(), current);
 }
 
 TEST_F(FormTest, RouteBitsBeyondThePortsAreNeverMarked)
@@ -140,15 +171,17 @@ TEST_F(FormTest, MatrixPaintsMarksColoursAndHeaderCells)
     form->show();
     const QImage shot = form->SG->grab().toImage();
     QTableView* sg = form->SG;
-    EXPECT_EQ(pixel(sg, shot, 5, 3, {15, 15}), QColor(0xB5, 0xE6, 0x1D)) << "route mark in the middle of its cell";
-    EXPECT_EQ(pixel(sg, shot, 5, 3, {1, 1}), QColor(0x2A, 0x2A, 0x2A));
-    EXPECT_EQ(pixel(sg, shot, 4, 3), QColor(0x28, 0x28, 0x28)) << "empty body cell";
-    EXPECT_EQ(pixel(sg, shot, 1, 3, {25, 20}), QColor(Qt::red)) << "Keys In 1";
-    EXPECT_EQ(pixel(sg, shot, 5, 1, {20, 5}), QColor(Qt::blue)) << "Synth Out 1";
-    EXPECT_EQ(pixel(sg, shot, 6, 0, {15, 5}), QColor(0x3B, 0x3B, 0x3B)) << "second port's empty name cell";
-    EXPECT_EQ(pixel(sg, shot, 0, 2, {150, 25}), QColor(Qt::black)) << "the router's own MIDI In";
-    EXPECT_EQ(pixel(sg, shot, 0, 0, {0, 0}), QColor(Qt::black)) << "the logo's ground";
-    EXPECT_EQ(pixel(sg, shot, 1, 1), QColor(0x3B, 0x3B, 0x3B));
+    EXPECT_EQ(pixel(sg, shot, 3, 1, {15, 15}), QColor(0xB5, 0xE6, 0x1D)) << "route mark in the middle of its cell";
+    EXPECT_EQ(pixel(sg, shot, 3, 1, {1, 1}), QColor(0x2A, 0x2A, 0x2A));
+    EXPECT_EQ(pixel(sg, shot, 2, 1), QColor(0x28, 0x28, 0x28)) << "empty body cell";
+    EXPECT_EQ(headerPixel(sg, shot, Qt::Vertical, 1, kPorts, {25, 20}), QColor(Qt::red)) << "Keys In 1";
+    EXPECT_EQ(headerPixel(sg, shot, Qt::Horizontal, 3, kPorts, {20, 5}), QColor(Qt::blue)) << "Synth Out 1";
+    EXPECT_EQ(headerPixel(sg, shot, Qt::Horizontal, 4, kNames, {15, 5}), QColor(0x3B, 0x3B, 0x3B)) << "second port's empty name cell";
+    EXPECT_EQ(headerPixel(sg, shot, Qt::Vertical, 0, kNames, {150, 25}), QColor(Qt::black)) << "the router's own MIDI In";
+    EXPECT_EQ(shot.pixelColor(0, 0), QColor(Qt::black)) << "the logo's ground";
+    EXPECT_EQ(shot.pixelColor(155 + 5, 154 + 5), QColor(0x3B, 0x3B, 0x3B)) << "the corner beside the port names";
+    EXPECT_EQ(shot.pixelColor(154, 20), shot.pixelColor(20, 153)) << "the corner's grid lines";
+    EXPECT_NE(shot.pixelColor(154, 20), QColor(Qt::black));
     // On that ground, the logo's white lettering and red waves (a picture the
     // program carries: were it missing, the corner would be all black).
     int white = 0, red = 0;
@@ -173,7 +206,7 @@ TEST_F(FormTest, DeviceTableRows)
         int rows;
         int height;
     };
-    const std::array<Case, 2> cases = {{{ConfigImage::empty(), 1, 26}, {three, 4, 106}}};
+    const std::array<Case, 2> cases = {{{ConfigImage::empty(), 0, 26}, {three, 3, 106}}};
     start();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rows);
@@ -181,19 +214,19 @@ TEST_F(FormTest, DeviceTableRows)
         EXPECT_EQ(form->deviceModel().rowCount(), c.rows);
         EXPECT_EQ(form->SGN->height(), c.height);
         EXPECT_EQ(form->SGN->width(), 385);
-        EXPECT_EQ(text(form->deviceModel(), 0, 1), QStringLiteral("Dispositivo"));
-        EXPECT_EQ(text(form->deviceModel(), 0, 2), QString::fromUtf8("Nºserie"));
-        EXPECT_FALSE(form->deviceModel().flags(cell(form->SGN, 0, 0)) & Qt::ItemIsSelectable);
+        EXPECT_EQ(form->deviceModel().headerCell(1).text, QStringLiteral("Dispositivo"));
+        EXPECT_EQ(form->deviceModel().headerCell(2).text, QString::fromUtf8("Nºserie"));
+        EXPECT_EQ(form->SGN->horizontalHeader()->height(), 25) << "the caption row";
     }
     auto& m = form->deviceModel();
-    EXPECT_EQ(text(m, 1, 0), QStringLiteral("0A1B / 00FF"));
-    EXPECT_EQ(text(m, 1, 1), QStringLiteral("Keys"));
-    EXPECT_EQ(text(m, 1, 2), QStringLiteral("4294967295"));
-    EXPECT_EQ(text(m, 2, 3), QStringLiteral("3"));
-    EXPECT_EQ(text(m, 3, 0), QStringLiteral("BEEF / 0001"));
-    EXPECT_EQ(text(m, 3, 1), QString::fromUtf8("Drums €“é”"));
-    EXPECT_TRUE(text(m, 1, 4).isEmpty());
-    EXPECT_TRUE(text(m, 1, 5).isEmpty());
+    EXPECT_EQ(text(m, 0, 0), QStringLiteral("0A1B / 00FF"));
+    EXPECT_EQ(text(m, 0, 1), QStringLiteral("Keys"));
+    EXPECT_EQ(text(m, 0, 2), QStringLiteral("4294967295"));
+    EXPECT_EQ(text(m, 1, 3), QStringLiteral("3"));
+    EXPECT_EQ(text(m, 2, 0), QStringLiteral("BEEF / 0001"));
+    EXPECT_EQ(text(m, 2, 1), QString::fromUtf8("Drums €“é”"));
+    EXPECT_TRUE(text(m, 0, 4).isEmpty());
+    EXPECT_TRUE(text(m, 0, 5).isEmpty());
 }
 
 TEST_F(FormTest, PickingAColourStoresOnlyThatSlot)
@@ -205,16 +238,17 @@ TEST_F(FormTest, PickingAColourStoresOnlyThatSlot)
     form->show();
 
     dialogs.colorAnswers.push_back(std::nullopt);
-    clickCell(form->SGN, 3, 4);
+    clickCell(form->SGN, 2, 4);
     EXPECT_FALSE(QFile::exists(iniPath()));
     EXPECT_EQ(form->session().preferences().colors()[2], 2u * 65792u);
 
     // The new colour repaints what shows it, Drums' colour cell and the names
-    // beside and above its one port's lines (8), and nothing else.
+    // beside and above its one port's lines (6), and nothing else.
     QSignalSpy devicesChanged(&form->deviceModel(), &QAbstractItemModel::dataChanged);
     QSignalSpy matrixChanged(&form->matrixModel(), &QAbstractItemModel::dataChanged);
+    QSignalSpy matrixHeadersChanged(&form->matrixModel(), &QAbstractItemModel::headerDataChanged);
     dialogs.colorAnswers.push_back(QColor(0x11, 0x22, 0x33));
-    clickCell(form->SGN, 3, 4);
+    clickCell(form->SGN, 2, 4);
     EXPECT_EQ(form->session().preferences().colors()[2], 0x332211u);
     const auto ranges = [](const QSignalSpy& spy) {
         std::vector<std::pair<QModelIndex, QModelIndex>> result;
@@ -222,22 +256,25 @@ TEST_F(FormTest, PickingAColourStoresOnlyThatSlot)
             result.emplace_back(signal[0].toModelIndex(), signal[1].toModelIndex());
         return result;
     };
-    const QAbstractItemModel& m = form->matrixModel();
     EXPECT_EQ(ranges(devicesChanged), (std::vector<std::pair<QModelIndex, QModelIndex>>{
-                                          {cell(form->SGN, 3, 4), cell(form->SGN, 3, 4)}}));
-    EXPECT_EQ(ranges(matrixChanged), (std::vector<std::pair<QModelIndex, QModelIndex>>{
-                                         {m.index(8, 0), m.index(8, 1)}, {m.index(0, 8), m.index(1, 8)}}));
+                                          {cell(form->SGN, 2, 4), cell(form->SGN, 2, 4)}}));
+    EXPECT_TRUE(matrixChanged.empty()) << "no route changed";
+    std::vector<QList<QVariant>> headers(matrixHeadersChanged.begin(), matrixHeadersChanged.end());
+    EXPECT_EQ(headers, (std::vector<QList<QVariant>>{{QVariant::fromValue(Qt::Vertical), 6, 6},
+                                                     {QVariant::fromValue(Qt::Horizontal), 6, 6}}));
     const QImage matrixShot = form->SG->grab().toImage();
-    EXPECT_EQ(pixel(form->SG, matrixShot, 8, 0, {1, 1}), QColor(0x11, 0x22, 0x33)) << "Drums above its column";
-    EXPECT_EQ(pixel(form->SG, matrixShot, 0, 8, {1, 1}), QColor(0x11, 0x22, 0x33)) << "Drums beside its row";
+    EXPECT_EQ(headerPixel(form->SG, matrixShot, Qt::Horizontal, 6, kNames, {1, 1}), QColor(0x11, 0x22, 0x33))
+        << "Drums above its column";
+    EXPECT_EQ(headerPixel(form->SG, matrixShot, Qt::Vertical, 6, kNames, {1, 1}), QColor(0x11, 0x22, 0x33))
+        << "Drums beside its row";
     QSettings ini(iniPath(), QSettings::IniFormat);
     EXPECT_EQ(ini.allKeys(), QStringList{QStringLiteral("Colores/color3")});
     EXPECT_EQ(ini.value(QStringLiteral("Colores/color3")).toInt(), 0x332211);
     const QImage shot = form->SGN->grab().toImage();
-    EXPECT_EQ(pixel(form->SGN, shot, 4, 3, {10, 10}), QColor(0x11, 0x22, 0x33));
+    EXPECT_EQ(pixel(form->SGN, shot, 4, 2, {10, 10}), QColor(0x11, 0x22, 0x33));
 
     dialogs.colorAnswers.push_back(std::nullopt);
-    clickCell(form->SGN, 1, 4);
+    clickCell(form->SGN, 0, 4);
     ASSERT_EQ(dialogs.colorInitials.size(), 3u);
     EXPECT_EQ(dialogs.colorInitials[0], QColor(Qt::black)) << "not preset with the device's colour";
     EXPECT_EQ(dialogs.colorInitials[2], QColor(0x11, 0x22, 0x33)) << "opens with the last pick";
@@ -251,28 +288,28 @@ TEST_F(FormTest, RemovingADeviceAsksFirst)
     startWith(three);
 
     dialogs.yesNo.push_back(false);
-    clickCell(form->SGN, 2, 5);
+    clickCell(form->SGN, 1, 5);
     ASSERT_EQ(dialogs.questions.size(), 1u);
     EXPECT_EQ(dialogs.questions[0].first, QStringLiteral("Eliminar dispositivo"));
     EXPECT_EQ(dialogs.questions[0].second, QString::fromUtf8("¿Quiere eliminar Synth?"));
     EXPECT_EQ(form->session().image(), three);
 
     dialogs.yesNo.push_back(true);
-    clickCell(form->SGN, 1, 5);
+    clickCell(form->SGN, 0, 5);
     EXPECT_EQ(dialogs.questions[1].second, QString::fromUtf8("¿Quiere eliminar Keys?"));
     auto& m = form->deviceModel();
-    EXPECT_EQ(m.rowCount(), 3);
-    EXPECT_EQ(text(m, 1, 1), QStringLiteral("Synth"));
-    EXPECT_EQ(text(m, 2, 1), QStringLiteral("Drums"));
-    EXPECT_EQ(form->matrixModel().rowCount(), 3 + 4);
+    EXPECT_EQ(m.rowCount(), 2);
+    EXPECT_EQ(text(m, 0, 1), QStringLiteral("Synth"));
+    EXPECT_EQ(text(m, 1, 1), QStringLiteral("Drums"));
+    EXPECT_EQ(form->matrixModel().rowCount(), 1 + 4);
     EXPECT_EQ(form->session().image().routeEntryCount(), 0);
 }
 
 TEST_F(FormTest, LargestConfigurationBuildsTheWholeMatrix)
 {
     startWith(largestConfiguration());
-    EXPECT_EQ(form->matrixModel().rowCount(), 259);
-    EXPECT_EQ(form->deviceModel().rowCount(), 33);
+    EXPECT_EQ(form->matrixModel().rowCount(), 257);
+    EXPECT_EQ(form->deviceModel().rowCount(), 32);
     // Far larger than the window: both grids stay inside it, 8 pixels from its
     // edges, and scroll over their whole content.
     form->show();
@@ -280,8 +317,9 @@ TEST_F(FormTest, LargestConfigurationBuildsTheWholeMatrix)
     EXPECT_EQ(form->SG->geometry().right() + 1, client.width() - 8);
     EXPECT_EQ(form->SG->geometry().bottom() + 1, client.height() - 8);
     EXPECT_EQ(form->SGN->geometry().bottom() + 1, client.height() - 8);
-    EXPECT_EQ(form->SG->horizontalHeader()->length(), 155 + 47 + 257 * 31);
-    EXPECT_EQ(form->SGN->verticalHeader()->length(), 33 * 25);
+    EXPECT_EQ(form->SG->horizontalHeader()->length(), 257 * 31);
+    EXPECT_EQ(form->SG->viewport()->geometry().topLeft(), QPoint(155 + 47, 154 + 48)) << "beside the header lines";
+    EXPECT_EQ(form->SGN->verticalHeader()->length(), 32 * 25);
     EXPECT_TRUE(form->SG->horizontalScrollBar()->isVisible());
     EXPECT_TRUE(form->SGN->verticalScrollBar()->isVisible());
     EXPECT_FALSE(form->SGN->horizontalScrollBar()->isVisible()) << "every column of the device table in view";
@@ -295,7 +333,7 @@ TEST_F(FormTest, LargestConfigurationBuildsTheWholeMatrix)
     QTest::keyClick(form->SG, Qt::Key_End, Qt::ControlModifier);
     ASSERT_GT(form->SG->verticalScrollBar()->value(), 0);
     ASSERT_GT(form->SG->horizontalScrollBar()->value(), 0);
-    const QImage shot = form->SG->grab().toImage();  // the grid and what is drawn over it (its viewport at 0, 0)
+    const QImage shot = form->SG->grab().toImage();  // the grid with its header views
     const auto headerFill = [&](const MatrixCell& cell) {
         return cell.kind == MatrixCell::Kind::DeviceName ? colorFromTable(form->session().preferences().colors()[static_cast<std::size_t>(cell.deviceSlot)])
                                                          : GridColors::kHeader;
@@ -304,34 +342,47 @@ TEST_F(FormTest, LargestConfigurationBuildsTheWholeMatrix)
     const int lastColumn = form->SG->columnAt(form->SG->viewport()->width() - 1);
     ASSERT_GT(lastRow, 200);
     ASSERT_GT(lastColumn, 200);
-    const QRect rowCell = form->SG->visualRect(form->matrixModel().index(lastRow, lastColumn));
-    EXPECT_EQ(shot.pixelColor(150, rowCell.center().y()), headerFill(form->matrixModel().cell(lastRow, 0)))
+    const QRect rowCell =
+        form->SG->visualRect(form->matrixModel().index(lastRow, lastColumn)).translated(form->SG->viewport()->pos());
+    EXPECT_EQ(shot.pixelColor(150, rowCell.center().y()), headerFill(form->matrixModel().headerCell(Qt::Vertical, lastRow, kNames)))
         << "the source's name on the left";
-    EXPECT_EQ(shot.pixelColor(rowCell.left() + 25, 20), headerFill(form->matrixModel().cell(0, lastColumn)))
+    EXPECT_EQ(shot.pixelColor(rowCell.left() + 25, 20), headerFill(form->matrixModel().headerCell(Qt::Horizontal, lastColumn, kNames)))
         << "the destination's name on top";
 
     // The device table, scrolled to its last device, keeps its caption row on
     // top: the wastebasket column's caption is the header's plain fill there.
     QTest::mouseClick(form->SGN->viewport(), Qt::LeftButton, {},
-                      form->SGN->visualRect(form->deviceModel().index(1, 0)).center());
+                      form->SGN->visualRect(form->deviceModel().index(0, 0)).center());
     ASSERT_EQ(QApplication::focusWidget(), form->SGN);
     QTest::keyClick(form->SGN, Qt::Key_End, Qt::ControlModifier);
     ASSERT_GT(form->SGN->verticalScrollBar()->value(), 0);
     const QImage devices = form->SGN->grab().toImage();
-    const QRect caption = form->SGN->visualRect(form->deviceModel().index(0, DeviceTableModel::kRemoveColumn));
-    EXPECT_EQ(devices.pixelColor(caption.center().x(), 12), GridColors::kHeader) << "the caption row stays in view";
+    const QHeaderView* captions = form->SGN->horizontalHeader();
+    const int wastebaskets = captions->x() + captions->sectionViewportPosition(DeviceTableModel::kRemoveColumn) + 14;
+    EXPECT_EQ(devices.pixelColor(wastebaskets, 12), GridColors::kHeader) << "the caption row stays in view";
+
+    // The wheel over the names scrolls the matrix, as over its cells.
+    for (QHeaderView* names : {form->SG->verticalHeader(), form->SG->horizontalHeader()}) {
+        QScrollBar* bar = form->SG->verticalScrollBar();
+        const int was = bar->value();
+        const QPoint at = names->viewport()->rect().center();
+        QWheelEvent wheel(at, names->viewport()->mapToGlobal(at), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(names->viewport(), &wheel);
+        EXPECT_LT(bar->value(), was) << (names == form->SG->verticalHeader() ? "beside the rows" : "above the columns");
+    }
 
     // A larger window shows more of them.
     const int narrower = form->SG->width();
     form->resize(form->width() + 200, form->height() + 100);
     QApplication::processEvents();
     EXPECT_EQ(form->SG->width(), narrower + 200);
-    clickCell(form->SG, 3, 4);
-    EXPECT_TRUE(routeOn(*form, 3, 4));
+    clickCell(form->SG, 1, 2);
+    EXPECT_TRUE(routeOn(*form, 1, 2));
     // The route table is full: a pair without an entry cannot be added, and the log says so.
     const ConfigImage before = form->session().image();
-    clickCell(form->SG, 258, 258);
-    EXPECT_FALSE(routeOn(*form, 258, 258));
+    clickCell(form->SG, 256, 256);
+    EXPECT_FALSE(routeOn(*form, 256, 256));
     EXPECT_EQ(form->session().image(), before);
     EXPECT_EQ(logLines().back(), QStringLiteral("Tabla de rutas llena: no cabe otra ruta"));
 }
@@ -341,7 +392,7 @@ TEST_F(FormTest, ColourThatCannotBeStoredStillLastsForThisRun)
     makeSettingsUnwritable();
     startWith(twoAndThree());
     dialogs.colorAnswers.push_back(QColor(0x11, 0x22, 0x33));
-    clickCell(form->SGN, 1, 4);
+    clickCell(form->SGN, 0, 4);
     ASSERT_EQ(dialogs.errors.size(), 1u);
     EXPECT_TRUE(dialogs.errors[0].startsWith(QStringLiteral("Unable to write to ")));
     EXPECT_EQ(form->session().preferences().colors()[0], 0x332211u);
@@ -355,8 +406,8 @@ TEST_F(FormTest, ARouteSwitchedRepaintsItsOneCell)
     form->show();
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    const QModelIndex target = cell(form->SG, 4, 7);  // Device 1 In 2 → Device 1 Out 5
-    const bool wasOn = routeOn(*form, 4, 7);
+    const QModelIndex target = cell(form->SG, 2, 5);  // Device 1 In 2 → Device 1 Out 5
+    const bool wasOn = routeOn(*form, 2, 5);
     QSignalSpy matrixChanged(&form->matrixModel(), &QAbstractItemModel::dataChanged);
     QSignalSpy matrixReset(&form->matrixModel(), &QAbstractItemModel::modelReset);
     QSignalSpy devicesChanged(&form->deviceModel(), &QAbstractItemModel::dataChanged);
@@ -365,11 +416,11 @@ TEST_F(FormTest, ARouteSwitchedRepaintsItsOneCell)
     ASSERT_TRUE(form->SG->viewport()->rect().contains(place)) << "in view as the window opens";
 
     QTest::mouseClick(form->SG->viewport(), Qt::LeftButton, {}, place.center());
-    ASSERT_NE(routeOn(*form, 4, 7), wasOn);
+    ASSERT_NE(routeOn(*form, 2, 5), wasOn);
     QTest::keyClick(form.get(), Qt::Key_Z, Qt::ControlModifier);
-    ASSERT_EQ(routeOn(*form, 4, 7), wasOn);
+    ASSERT_EQ(routeOn(*form, 2, 5), wasOn);
     QTest::keyClick(form.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    ASSERT_NE(routeOn(*form, 4, 7), wasOn);
+    ASSERT_NE(routeOn(*form, 2, 5), wasOn);
 
     ASSERT_EQ(matrixChanged.size(), 3);
     for (const QList<QVariant>& signal : matrixChanged) {

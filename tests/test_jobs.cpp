@@ -137,7 +137,7 @@ TEST_F(JobTest, CancelledSendKeepsTheUnsentMarkAndSaysTheRouterMayHoldPart)
     router.image = keysAndSynth();
     routerBefore = router.image;
     ASSERT_NO_FATAL_FAILURE(startAtFirstControl(largestConfiguration()));
-    clickCell(form->SG, 4, 5);  // an edit: the configuration is no longer what was stored
+    clickCell(form->SG, 2, 3);  // an edit: the configuration is no longer what was stored
     ASSERT_TRUE(form->configurationModified());
     const ConfigImage sent = form->session().image();
 
@@ -163,13 +163,13 @@ TEST_F(JobTest, DuringAReceiveTheConfigurationWaitsAndTheWindowStillAnswers)
 {
     slowRouter();
     ASSERT_NO_FATAL_FAILURE(startAtFirstControl(keysAndSynth()));
-    clickCell(form->SG, 4, 5);
+    clickCell(form->SG, 2, 3);
     ASSERT_TRUE(form->undoAction->isEnabled());
     const ConfigImage edited = form->session().image();
 
     QTest::mouseClick(form->botonRecibir, Qt::LeftButton);
     ASSERT_TRUE(barPast(2));
-    clickCell(form->SG, 4, 6);
+    clickCell(form->SG, 2, 4);
     EXPECT_EQ(form->session().image(), edited) << "a click during the receive did nothing";
     EXPECT_FALSE(form->undoAction->isEnabled());
     EXPECT_FALSE(form->botonAbrir->isEnabled());

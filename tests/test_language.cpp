@@ -71,7 +71,7 @@ TEST_F(FormTest, EnglishAtStartChangesEveryCaption)
     EXPECT_EQ(form->English1->text(), QStringLiteral("English"));
     QStringList headers;
     for (int c = 0; c < 6; ++c)
-        headers << text(form->deviceModel(), 0, c);
+        headers << form->deviceModel().headerCell(c).text;
     EXPECT_EQ(headers, (QStringList{"VID & PID", "Device", "Serial num", "Ports", "Color", ""}));
 }
 
@@ -87,7 +87,7 @@ TEST_F(FormTest, SwitchingLanguagesStoresTheChoiceAndKeepsOldLines)
     EXPECT_EQ(QSettings(iniPath(), QSettings::IniFormat).value(QStringLiteral("Idioma/Idioma")).toInt(), 1);
     QTest::mouseClick(form->botonConectar, Qt::LeftButton);
     EXPECT_EQ(logLines().mid(2), (QStringList{"QORV desconectado", "QORV offline"}));
-    EXPECT_EQ(text(form->deviceModel(), 0, 3), QStringLiteral("Ports"));
+    EXPECT_EQ(form->deviceModel().headerCell(3).text, QStringLiteral("Ports"));
 }
 
 TEST_F(FormTest, FailedLanguageWriteChangesNothing)
@@ -127,7 +127,7 @@ TEST_F(FormTest, HandEditedSettingsFileGivesNoFalseError)
         start();
         EXPECT_EQ(form->botonConectar->text(), QStringLiteral("Connect"));
         dialogs.colorAnswers.push_back(QColor(0x11, 0x22, 0x33));
-        clickCell(form->SGN, 1, 4);
+        clickCell(form->SGN, 0, 4);
         EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors.front().toStdString();
         EXPECT_EQ(QSettings(iniPath(), QSettings::IniFormat).value(QStringLiteral("Colores/color1")).toInt(), 0x332211);
     }

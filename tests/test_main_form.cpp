@@ -158,7 +158,7 @@ TEST_F(FormTest, FirstRunCopiesAndLoadsTheDefaultConfiguration)
     startWith(sampleConfiguration());
     EXPECT_TRUE(QFile::exists(QDir(workFolder()).filePath(QStringLiteral("last.qorv"))));
     EXPECT_EQ(form->session().image(), sampleConfiguration());
-    EXPECT_EQ(form->deviceModel().rowCount(), 4);
+    EXPECT_EQ(form->deviceModel().rowCount(), 3);
     EXPECT_EQ(QDir::currentPath(), workFolder());
     EXPECT_EQ(form->OpenDialog1.initialDir, workFolder());
     EXPECT_EQ(form->SaveDialog1.initialDir, workFolder());
@@ -230,12 +230,12 @@ TEST_F(FormTest, OpenAndSaveConfigurations)
     dialogs.openAnswers.push_back(std::nullopt);
     QTest::mouseClick(form->botonAbrir, Qt::LeftButton);
     EXPECT_EQ(dialogs.filters.back(), QStringLiteral("QORV config|*.qorv"));
-    EXPECT_EQ(form->deviceModel().rowCount(), 1);
+    EXPECT_EQ(form->deviceModel().rowCount(), 0);
 
     dialogs.openAnswers.push_back(saved);
     QTest::mouseClick(form->botonAbrir, Qt::LeftButton);
     EXPECT_EQ(form->session().image(), sampleConfiguration());
-    EXPECT_EQ(form->deviceModel().rowCount(), 4);
+    EXPECT_EQ(form->deviceModel().rowCount(), 3);
     EXPECT_FALSE(QFile::exists(QDir(workFolder()).filePath(QStringLiteral("last.qorv"))))
         << "opening a file does not touch last.qorv";
 }
@@ -248,7 +248,7 @@ TEST_F(FormTest, ReceiveButtonFillsTheGridsAndLastFile)
     QTest::mouseClick(form->botonRecibir, Qt::LeftButton);
     finishJob();
     EXPECT_EQ(logLines().back(), QString::fromUtf8("Configuración recibida"));
-    EXPECT_EQ(form->deviceModel().rowCount(), 4);
+    EXPECT_EQ(form->deviceModel().rowCount(), 3);
     ConfigImage last;
     readImageFile(QDir(workFolder()).filePath(QStringLiteral("last.qorv")), last);
     EXPECT_EQ(last, router.image);
@@ -388,7 +388,7 @@ TEST_F(FormTest, FoldersAndFilesWithNonAsciiNames)
     EXPECT_TRUE(QFile::exists(QDir(workFolder()).filePath(QStringLiteral("last.qorv"))));
 
     dialogs.colorAnswers.push_back(QColor(0x10, 0x20, 0x30));
-    clickCell(form->SGN, 1, 4);
+    clickCell(form->SGN, 0, 4);
     EXPECT_TRUE(dialogs.errors.empty());
     EXPECT_EQ(QSettings(iniPath(), QSettings::IniFormat).value(QStringLiteral("Colores/color1")).toInt(), 0x302010);
 

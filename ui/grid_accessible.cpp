@@ -14,11 +14,11 @@ quint64 key(int row, int column)
     return static_cast<quint64>(static_cast<quint32>(row)) << 32 | static_cast<quint32>(column);
 }
 
-// How many header lines a grid's model has on top and on the left.
-QPoint headerLines(const QAbstractItemView* view)
+// The header view of a grid's columns (Qt::Horizontal) or rows, if it shows one.
+QHeaderView* shownHeader(const QTableView* view, Qt::Orientation orientation)
 {
-    const auto* model = view ? dynamic_cast<const GridModel*>(view->model()) : nullptr;
-    return model ? QPoint(model->headerColumns(), model->headerRows()) : QPoint();
+    QHeaderView* header = orientation == Qt::Horizontal ? view->horizontalHeader() : view->verticalHeader();
+    return header && !header->isHidden() ? header : nullptr;
 }
 
 // A header line as a screen reader hears it: in words where the grid draws none.
@@ -135,8 +135,8 @@ public:
     }
     QList<QAccessibleInterface*> columnHeaderCells() const override { return headers(Qt::Horizontal, columnIndex()); }
     QList<QAccessibleInterface*> rowHeaderCells() const override { return headers(Qt::Vertical, rowIndex()); }
-    int columnIndex() const override { return column_ - headerLines(view_).x(); }
-    int rowIndex() const override { return row_ - headerLines(view_).y(); }
+    int columnIndex() const override { return column_; }
+    int rowIndex() const override { return row_; }
     int columnExtent() const override { return 1; }
     int rowExtent() const override { return 1; }
     QAccessibleInterface* table() const override { return parent(); }
@@ -150,12 +150,12 @@ private:
         return header ? QList<QAccessibleInterface*>{header} : QList<QAccessibleInterface*>{};
     }
 
-    int row_;     // in the model, headers included
+    int row_;
     int column_;
 };
 
-// The header of one body row or column: what the grid draws in its header
-// lines, as the model's header data names it.
+// The header of one row or column: what the grid's header view draws for it,
+// as the model's header data names it.
 class GridHeader final : public GridLeaf {
 public:
     GridHeader(GridView* view, Qt::Orientation orientation, int line)
@@ -165,26 +165,27 @@ public:
 
     bool isValid() const override
     {
-        if (!view_ || !view_->model())
+        if (!view_ || !view_->model() || !shownHeader(view_, orientation_))
             return false;
-        const QPoint lines = headerLines(view_);
-        return orientation_ == Qt::Horizontal ? lines.y() > 0 && line_ + lines.x() < view_->model()->columnCount()
-                                              : lines.x() > 0 && line_ + lines.y() < view_->model()->rowCount();
+        return line_ < (orientation_ == Qt::Horizontal ? view_->model()->columnCount() : view_->model()->rowCount());
     }
     QString text(QAccessible::Text kind) const override
     {
         if (kind != QAccessible::Name || !isValid())
             return {};
-        return headerName(view_->model(), section(), orientation_);
+        return headerName(view_->model(), line_, orientation_);
     }
-    // Where the header line meets the body line: the first header row for a
-    // column, the first header column for a row.
+    // The section of the header view, all its header lines.
     QRect rect() const override
     {
         if (!isValid())
             return {};
-        return screenRect(orientation_ == Qt::Horizontal ? view_->model()->index(0, section())
-                                                         : view_->model()->index(section(), 0));
+        const QHeaderView* header = shownHeader(view_, orientation_);
+        const int position = header->sectionViewportPosition(line_);
+        const int size = header->sectionSize(line_);
+        const QRect section = orientation_ == Qt::Horizontal ? QRect(position, 0, size, header->viewport()->height())
+                                                             : QRect(0, position, header->viewport()->width(), size);
+        return QRect(header->viewport()->mapToGlobal(section.topLeft()), section.size());
     }
     QAccessible::Role role() const override
     {
@@ -199,14 +200,8 @@ public:
     }
 
 private:
-    int section() const
-    {
-        const QPoint lines = headerLines(view_);
-        return line_ + (orientation_ == Qt::Horizontal ? lines.x() : lines.y());
-    }
-
     Qt::Orientation orientation_;
-    int line_;  // the body row or column
+    int line_;  // the row or column
 };
 } // namespace
 
@@ -229,16 +224,6 @@ GridView* GridAccessible::view() const
     return static_cast<GridView*>(widget());
 }
 
-int GridAccessible::top() const
-{
-    return headerLines(view()).y();
-}
-
-int GridAccessible::left() const
-{
-    return headerLines(view()).x();
-}
-
 void GridAccessible::forgetCells()
 {
     for (QAccessible::Id id : std::as_const(cells_))
@@ -249,14 +234,14 @@ void GridAccessible::forgetCells()
     headers_.clear();
 }
 
-// The body cells in view, by model row and column.
+// The cells in view, by row and column.
 GridAccessible::Span GridAccessible::inView() const
 {
     Span span;
     const GridView* grid = view();
     const int rows = grid->model() ? grid->model()->rowCount() : 0;
     const int columns = grid->model() ? grid->model()->columnCount() : 0;
-    if (rows <= top() || columns <= left())
+    if (rows == 0 || columns == 0)
         return span;
     const QRect area = grid->viewport()->rect();
     span.firstRow = grid->rowAt(area.top());
@@ -269,8 +254,6 @@ GridAccessible::Span GridAccessible::inView() const
         span.lastRow = rows - 1;
     if (span.lastColumn < 0)
         span.lastColumn = columns - 1;
-    span.firstRow = std::max(span.firstRow, top());
-    span.firstColumn = std::max(span.firstColumn, left());
     return span;
 }
 
@@ -280,7 +263,7 @@ GridAccessible::Span GridAccessible::inView() const
 // what its columns are.
 bool GridAccessible::onlyHeaders() const
 {
-    return rowCount() == 0 && top() > 0;
+    return rowCount() == 0 && shownHeader(view(), Qt::Horizontal);
 }
 
 int GridAccessible::childCount() const
@@ -298,7 +281,7 @@ QAccessibleInterface* GridAccessible::child(int index) const
     const Span span = inView();
     if (index < 0 || index >= span.width() * span.height())
         return nullptr;
-    return cellAt(span.firstRow - top() + index / span.width(), span.firstColumn - left() + index % span.width());
+    return cellAt(span.firstRow + index / span.width(), span.firstColumn + index % span.width());
 }
 
 int GridAccessible::indexOfChild(const QAccessibleInterface* child) const
@@ -315,8 +298,8 @@ int GridAccessible::indexOfChild(const QAccessibleInterface* child) const
     if (!cell || child->parent() != this)
         return -1;
     const Span span = inView();
-    const int row = cell->rowIndex() + top() - span.firstRow;
-    const int column = cell->columnIndex() + left() - span.firstColumn;
+    const int row = cell->rowIndex() - span.firstRow;
+    const int column = cell->columnIndex() - span.firstColumn;
     if (row < 0 || row >= span.height() || column < 0 || column >= span.width())
         return -1;
     return row * span.width() + column;
@@ -334,14 +317,14 @@ QAccessibleInterface* GridAccessible::focusChild() const
 
 QAccessibleInterface* GridAccessible::cellFor(const QModelIndex& index) const
 {
-    return index.isValid() ? cellAt(index.row() - top(), index.column() - left()) : nullptr;
+    return index.isValid() ? cellAt(index.row(), index.column()) : nullptr;
 }
 
 QAccessibleInterface* GridAccessible::header(Qt::Orientation orientation, int section) const
 {
     const bool across = orientation == Qt::Horizontal;
-    // A grid with no header rows has no column headers, and no header columns no row headers.
-    if (section < 0 || section >= (across ? columnCount() : rowCount()) || (across ? top() : left()) == 0)
+    // A grid with no column header view has no column headers, and with no row header view no row headers.
+    if (section < 0 || section >= (across ? columnCount() : rowCount()) || !shownHeader(view(), orientation))
         return nullptr;
     const quint64 at = key(across ? -1 : section, across ? section : -1);
     const auto found = headers_.constFind(at);
@@ -363,13 +346,11 @@ QAccessibleInterface* GridAccessible::cellAt(int row, int column) const
 {
     if (row < 0 || column < 0 || row >= rowCount() || column >= columnCount())
         return nullptr;
-    const int modelRow = row + top();
-    const int modelColumn = column + left();
-    const auto found = cells_.constFind(key(modelRow, modelColumn));
+    const auto found = cells_.constFind(key(row, column));
     if (found != cells_.constEnd())
         return QAccessible::accessibleInterface(*found);
-    auto* cell = new GridCell(view(), modelRow, modelColumn);
-    cells_.insert(key(modelRow, modelColumn), QAccessible::registerAccessibleInterface(cell));
+    auto* cell = new GridCell(view(), row, column);
+    cells_.insert(key(row, column), QAccessible::registerAccessibleInterface(cell));
     return cell;
 }
 
@@ -391,22 +372,22 @@ QList<QAccessibleInterface*> GridAccessible::selectedCells() const
 
 QString GridAccessible::columnDescription(int column) const
 {
-    return headerName(view()->model(), column + left(), Qt::Horizontal);
+    return headerName(view()->model(), column, Qt::Horizontal);
 }
 
 QString GridAccessible::rowDescription(int row) const
 {
-    return headerName(view()->model(), row + top(), Qt::Vertical);
+    return headerName(view()->model(), row, Qt::Vertical);
 }
 
 int GridAccessible::columnCount() const
 {
-    return view()->model() ? std::max(0, view()->model()->columnCount() - left()) : 0;
+    return view()->model() ? view()->model()->columnCount() : 0;
 }
 
 int GridAccessible::rowCount() const
 {
-    return view()->model() ? std::max(0, view()->model()->rowCount() - top()) : 0;
+    return view()->model() ? view()->model()->rowCount() : 0;
 }
 
 void GridAccessible::modelChange(QAccessibleTableModelChangeEvent* event)

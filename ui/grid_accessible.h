@@ -5,12 +5,11 @@
 
 class GridView;
 
-// The accessible face of a GridView (see grid_view.h): a table of the grid's
-// body, whose children are the body cells in view, built one by one as asked
-// for. The header lines the grid draws as cells are the table's row and column
-// header objects instead, so a value is heard with its column's name and rows
-// and columns are counted from the first body cell. A table with no body rows
-// has its column headers as its children.
+// The accessible face of a GridView (see grid_view.h): a table whose children
+// are the cells in view, built one by one as asked for. The sections of its
+// header views are the table's row and column header objects, so a value is
+// heard with its column's name. A table with no rows has its column headers as
+// its children.
 class GridAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
     explicit GridAccessible(GridView* view);
@@ -49,8 +48,7 @@ public:
     bool unselectColumn(int) override { return false; }
     void modelChange(QAccessibleTableModelChangeEvent* event) override;
 
-    // The object for a model index of the body (null for a header cell), and the
-    // header objects of a body row or column.
+    // The object for a model index, and the header objects of a row or column.
     QAccessibleInterface* cellFor(const QModelIndex& index) const;
     QAccessibleInterface* header(Qt::Orientation orientation, int section) const;
 
@@ -63,8 +61,6 @@ private:
     Span inView() const;
     bool onlyHeaders() const;
     GridView* view() const;
-    int top() const;   // header rows
-    int left() const;  // header columns
     void forgetCells();
 
     mutable QHash<quint64, QAccessible::Id> cells_;    // by model row and column

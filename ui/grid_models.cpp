@@ -96,51 +96,56 @@ void RoutingMatrixModel::colorChanged(int slot)
     if (first < 0)
         return;
     // A device's ports are consecutive lines: its names beside its rows and above its columns.
-    emit dataChanged(index(first, MatrixLayout::kNameLine), index(last, MatrixLayout::kPortLine));
-    emit dataChanged(index(MatrixLayout::kNameLine, first), index(MatrixLayout::kPortLine, last));
+    emit headerDataChanged(Qt::Vertical, first, last);
+    emit headerDataChanged(Qt::Horizontal, first, last);
 }
 
 MatrixCell RoutingMatrixModel::cell(int row, int column) const
 {
+    MatrixCell c;
+    const std::optional<Route> route = layout_.routeAt(row, column);
+    if (!route)
+        return c;
+    c.kind = MatrixCell::Kind::Route;
+    c.route = *route;
+    c.on = on_[routeIndex(*route)];
+    if (c.on)
+        c.text = QStringLiteral("X");
+    return c;
+}
+
+MatrixCell RoutingMatrixModel::headerCell(Qt::Orientation orientation, int section, int line) const
+{
     using L = MatrixLayout;
     MatrixCell c;
-    if (row < 0 || column < 0 || row >= layout_.size() || column >= layout_.size())
+    if (section < 0 || section >= layout_.size() || line < 0 || line >= L::kHeaderLines)
         return c;
-    if (const std::optional<Route> route = layout_.routeAt(row, column)) {
-        c.kind = MatrixCell::Kind::Route;
-        c.route = *route;
-        c.on = on_[routeIndex(*route)];
-        if (c.on)
-            c.text = QStringLiteral("X");
-        return c;
-    }
-    if (row == 0 && column == 0) {
-        c.kind = MatrixCell::Kind::Logo;
+    // The sources' names run across their rows, the destinations' read upwards.
+    const bool sources = orientation == Qt::Vertical;
+    c.placement = sources ? (line == L::kNameHeader ? MatrixCell::Placement::Name : MatrixCell::Placement::Across)
+                          : MatrixCell::Placement::Vertical;
+    if (section == L::kRouterLine) {
+        c.kind = line == L::kNameHeader ? MatrixCell::Kind::RouterName : MatrixCell::Kind::RouterPort;
+        c.text = line == L::kNameHeader ? QStringLiteral("MIDI") : sources ? QStringLiteral("In") : QStringLiteral("Out");
         return c;
     }
-    // A header cell: the sources run down column 0 (names) and 1 (ports), the
-    // destinations along row 0 (names) and 1 (ports), their texts reading upwards.
-    const bool alongRows = column <= L::kPortLine;  // a source's header
-    const int line = alongRows ? row : column;
-    const int header = alongRows ? column : row;
-    if (line <= L::kPortLine)
-        return c;
-    c.placement = alongRows ? (header == L::kNameLine ? MatrixCell::Placement::Name : MatrixCell::Placement::Across)
-                            : MatrixCell::Placement::Vertical;
-    if (line == L::kRouterLine) {
-        c.kind = header == L::kNameLine ? MatrixCell::Kind::RouterName : MatrixCell::Kind::RouterPort;
-        c.text = header == L::kNameLine ? QStringLiteral("MIDI") : alongRows ? QStringLiteral("In") : QStringLiteral("Out");
-        return c;
-    }
-    const Port& port = ports_[static_cast<std::size_t>(L::endpointAt(line))];
+    const Port& port = ports_[static_cast<std::size_t>(L::endpointAt(section))];
     c.deviceSlot = port.device;
-    if (header == L::kPortLine) {
+    if (line == L::kPortHeader) {
         c.kind = MatrixCell::Kind::PortName;
-        c.text = QStringLiteral("%1 %2").arg(alongRows ? QStringLiteral("In") : QStringLiteral("Out")).arg(port.number);
+        c.text = QStringLiteral("%1 %2").arg(sources ? QStringLiteral("In") : QStringLiteral("Out")).arg(port.number);
     } else if (port.firstOfDevice) {
         c.kind = MatrixCell::Kind::DeviceName;
         c.text = names_[static_cast<std::size_t>(port.device)];
     }
+    return c;
+}
+
+MatrixCell RoutingMatrixModel::cornerCell(int rowLine, int columnLine)
+{
+    MatrixCell c;
+    if (rowLine == MatrixLayout::kNameHeader && columnLine == MatrixLayout::kNameHeader)
+        c.kind = MatrixCell::Kind::Logo;
     return c;
 }
 
@@ -177,12 +182,9 @@ QVariant RoutingMatrixModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return cell(index.row(), index.column()).text;
     case Qt::ToolTipRole: {
-        // A long device name is clipped in its cell, and a scrolled matrix hides
-        // the names of the route cells: both are whole under the pointer.
+        // A scrolled matrix hides the names of the route cells: they are whole under the pointer.
         const MatrixCell c = cell(index.row(), index.column());
-        if (c.kind == MatrixCell::Kind::Route)
-            return routeName(c.route);
-        return c.kind == MatrixCell::Kind::DeviceName ? QVariant(c.text) : QVariant();
+        return c.kind == MatrixCell::Kind::Route ? QVariant(routeName(c.route)) : QVariant();
     }
     case Qt::CheckStateRole: {
         // A route is a switch: a screen reader hears it checked or not.
@@ -205,11 +207,18 @@ QVariant RoutingMatrixModel::data(const QModelIndex& index, int role) const
     }
 }
 
-// The source of each body row and the destination of each body column, for
-// assistive technology (the grid draws its own headers as cells).
+// The source of each row and the destination of each column, as a screen
+// reader hears them; the header views draw them in two lines.
 QVariant RoutingMatrixModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role != Qt::DisplayRole || section < MatrixLayout::kRouterLine || section >= layout_.size())
+    if (section < 0 || section >= layout_.size())
+        return {};
+    if (role == Qt::ToolTipRole) {
+        // A long device name is clipped in its header cell: it is whole under the pointer.
+        const MatrixCell name = headerCell(orientation, section, MatrixLayout::kNameHeader);
+        return name.kind == MatrixCell::Kind::DeviceName ? QVariant(name.text) : QVariant();
+    }
+    if (role != Qt::DisplayRole)
         return {};
     const int endpoint = MatrixLayout::endpointAt(section);
     return orientation == Qt::Vertical ? sourceName(endpoint) : destinationName(endpoint);
@@ -235,8 +244,8 @@ DeviceTableModel::DeviceTableModel(const ConfigImage& image, const ColorTable* c
 void DeviceTableModel::rebuild()
 {
     const int n = image_.deviceCount();
-    refill(rows_, n + 1, kColumns, kColumns, [&] {
-        rows_ = n + 1;
+    refill(rows_, n, kColumns, kColumns, [&] {
+        rows_ = n;
         devices_.clear();
         for (int d = 0; d < n; ++d)
             devices_.push_back(image_.device(d));
@@ -247,6 +256,7 @@ void DeviceTableModel::setLanguage(UiLanguage language)
 {
     language_ = language;
     repaintAll();
+    headersChanged();
 }
 
 std::string DeviceTableModel::rowKey(int row) const
@@ -257,7 +267,7 @@ std::string DeviceTableModel::rowKey(int row) const
 
 void DeviceTableModel::colorChanged(int slot)
 {
-    const int row = slot + 1;
+    const int row = slot;
     if (slotAt(row) >= 0)
         emit dataChanged(index(row, kColorColumn), index(row, kColorColumn));
 }
@@ -273,13 +283,7 @@ DeviceCell DeviceTableModel::cell(int row, int column) const
     DeviceCell c;
     if (row < 0 || row >= rows_ || column < 0 || column >= kColumns)
         return c;
-    if (row == 0) {
-        c.kind = DeviceCell::Kind::Header;
-        if (const std::optional<Text> caption = kDeviceColumns[static_cast<std::size_t>(column)].caption)
-            c.text = uiText(*caption, language_);
-        return c;
-    }
-    const int slot = row - 1;
+    const int slot = row;
     const DeviceEntry& e = devices_[static_cast<std::size_t>(slot)];
     c.deviceSlot = slot;
     switch (column) {
@@ -305,6 +309,17 @@ DeviceCell DeviceTableModel::cell(int row, int column) const
         c.kind = DeviceCell::Kind::Remove;
         break;
     }
+    return c;
+}
+
+DeviceCell DeviceTableModel::headerCell(int column) const
+{
+    DeviceCell c;
+    c.kind = DeviceCell::Kind::Header;
+    if (column < 0 || column >= kColumns)
+        return c;
+    if (const std::optional<Text> caption = kDeviceColumns[static_cast<std::size_t>(column)].caption)
+        c.text = uiText(*caption, language_);
     return c;
 }
 
@@ -355,13 +370,13 @@ QVariant DeviceTableModel::headerData(int section, Qt::Orientation orientation, 
     if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Horizontal)
-        return section >= 0 && section < kColumns ? QVariant(cell(0, section).text) : QVariant();
+        return section >= 0 && section < kColumns ? QVariant(headerCell(section).text) : QVariant();
     return slotAt(section) >= 0 ? QVariant(cell(section, kNameColumn).text) : QVariant();
 }
 
 Qt::ItemFlags DeviceTableModel::flags(const QModelIndex& index) const
 {
-    if (!index.isValid() || index.row() == 0)
+    if (!index.isValid())
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-// What one cell of the routing matrix is, in the domain's terms.
+// What one cell of the routing matrix is, in the domain's terms: a body cell,
+// or one of the header cells drawn beside the body.
 struct MatrixCell {
     enum class Kind {
         Logo,        // the corner
@@ -32,15 +33,11 @@ struct MatrixCell {
 };
 
 // What both grid models share: refilling from the image keeps a grid whose size
-// does not change as it is (current cell, column widths) and only repaints it.
+// does not change as it is (current cell, column widths) and only repaints it,
+// its headers too.
 class GridModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
-
-    // The grids draw their headers as cells: so many rows on top and columns on
-    // the left are headers, the rest is the body a screen reader walks.
-    virtual int headerRows() const = 0;
-    virtual int headerColumns() const = 0;
 
 protected:
     template <typename Refill>
@@ -50,10 +47,20 @@ protected:
         if (reset)
             beginResetModel();
         refillData();
-        if (reset)
+        if (reset) {
             endResetModel();
-        else if (newRows > 0 && newColumns > 0)
+            return;
+        }
+        if (newRows > 0 && newColumns > 0)
             emit dataChanged(index(0, 0), index(newRows - 1, newColumns - 1));
+        headersChanged();
+    }
+    void headersChanged()
+    {
+        if (rowCount() > 0)
+            emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
+        if (columnCount() > 0)
+            emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
     }
 };
 
@@ -73,9 +80,15 @@ public:
     void colorChanged(int slot);
 
     const MatrixLayout& layout() const { return layout_; }
+    // A body cell: a route.
     MatrixCell cell(int row, int column) const;
+    // A header cell on MatrixLayout's header `line` of a body row (the sources,
+    // Qt::Vertical) or column (the destinations, Qt::Horizontal).
+    MatrixCell headerCell(Qt::Orientation orientation, int section, int line) const;
+    // Where the header rows and columns meet, by header line.
+    static MatrixCell cornerCell(int rowLine, int columnLine);
     // What a row or column stands for, the same across refills while it exists:
-    // a header or router line, or a device (by its identity) and port.
+    // the router's line, or a device (by its identity) and port.
     std::string lineKey(int line) const;
     // "Keys In 1", "MIDI In"; "Synth Out 2", "MIDI Out".
     QString sourceName(int source) const;
@@ -85,8 +98,6 @@ public:
     // The language of the descriptions given to assistive technology.
     void setLanguage(UiLanguage language) { language_ = language; }
 
-    int headerRows() const override { return MatrixLayout::kRouterLine; }
-    int headerColumns() const override { return MatrixLayout::kRouterLine; }
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -123,7 +134,7 @@ struct DeviceCell {
     int deviceSlot = -1;  // the slot whose colour a Color cell shows
 };
 
-// The device table: a header row, then one row per device.
+// The device table: one row per device, under a row of captions.
 class DeviceTableModel : public GridModel {
     Q_OBJECT
 public:
@@ -134,6 +145,8 @@ public:
 
     // The designed width of a column's cells, without the grid line.
     static int columnWidth(int column);
+    // The height of a row and of the caption row, with the grid line.
+    static constexpr int kRowHeight = 25;
 
     // `colors` (by slot) lets a screen reader hear each device's colour.
     DeviceTableModel(const ConfigImage& image, const ColorTable* colors = nullptr, QObject* parent = nullptr);
@@ -144,14 +157,14 @@ public:
     void colorChanged(int slot);
     void repaintAll();
 
-    // The device slot a row stands for; -1 for the header row or outside.
-    int slotAt(int row) const { return row >= 1 && row < rows_ ? row - 1 : -1; }
+    // The device slot a row stands for; -1 outside the table.
+    int slotAt(int row) const { return row >= 0 && row < rows_ ? row : -1; }
     DeviceCell cell(int row, int column) const;
+    // A column's caption.
+    DeviceCell headerCell(int column) const;
     // What a row stands for, the same across refills while it exists.
     std::string rowKey(int row) const;
 
-    int headerRows() const override { return 1; }
-    int headerColumns() const override { return 0; }
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

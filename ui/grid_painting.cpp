@@ -1,5 +1,8 @@
 #include "ui/grid_painting.h"
 
+#include "ui/grid_headers.h"
+#include "ui/grid_view.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -144,4 +147,28 @@ void DeviceDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
                     option.state & QStyle::State_Selected, style_);
     if (option.state & QStyle::State_HasFocus)
         paintFocusFrame(*painter, option.rect);
+}
+
+void giveMatrixHeaders(GridView& view, const RoutingMatrixModel& model, const MatrixPaintStyle& style)
+{
+    using L = MatrixLayout;
+    const std::vector<int> heights(L::kHeaderRowHeights.begin(), L::kHeaderRowHeights.end());
+    const std::vector<int> widths(L::kHeaderColumnWidths.begin(), L::kHeaderColumnWidths.end());
+    const auto painter = [&model, &style](Qt::Orientation orientation) {
+        return [&model, &style, orientation](QPainter& painter, const QRect& cell, int section, int line) {
+            paintMatrixCell(painter, cell, model.headerCell(orientation, section, line), false, style);
+        };
+    };
+    view.setHeaders(new GridHeaderView(Qt::Horizontal, heights, painter(Qt::Horizontal)),
+                    new GridHeaderView(Qt::Vertical, widths, painter(Qt::Vertical)),
+                    new GridCorner(heights, widths, [&style](QPainter& painter, const QRect& cell, int row, int column) {
+                        paintMatrixCell(painter, cell, RoutingMatrixModel::cornerCell(row, column), false, style);
+                    }, nullptr));
+}
+
+void giveDeviceCaptions(GridView& view, const DeviceTableModel& model, const DevicePaintStyle& style, int height)
+{
+    view.setHeaders(new GridHeaderView(Qt::Horizontal, {height}, [&model, &style](QPainter& painter, const QRect& cell, int section, int) {
+        paintDeviceCell(painter, cell, model.headerCell(section), false, style);
+    }), nullptr);
 }

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QStyledItemDelegate>
 
+class GridView;
 class QPainter;
 
 QColor colorFromTable(std::uint32_t bbggrr);
@@ -69,3 +70,9 @@ private:
     const DeviceTableModel& model_;
     const DevicePaintStyle& style_;
 };
+
+// The header views of a grid, painted from its model's header cells as its
+// body is by the delegates: the routing matrix's two lines of names above and
+// left of the body with the logo in the corner, the device table's captions.
+void giveMatrixHeaders(GridView& view, const RoutingMatrixModel& model, const MatrixPaintStyle& style);
+void giveDeviceCaptions(GridView& view, const DeviceTableModel& model, const DevicePaintStyle& style, int height);

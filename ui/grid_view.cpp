@@ -53,6 +53,40 @@ GridView* GridView::make(QWidget* parent, QAbstractItemModel* model, QAbstractIt
     return view;
 }
 
+void GridView::setHeaders(QHeaderView* across, QHeaderView* down, QWidget* corner)
+{
+    // The sections are the grid's columns and rows: their sizes are set on the
+    // headers given, after this.
+    if (across) {
+        setHorizontalHeader(across);
+        across->show();
+    }
+    if (down) {
+        setVerticalHeader(down);
+        down->show();
+    }
+    setCornerButtonEnabled(false);
+    delete corner_;
+    corner_ = corner;
+    if (corner_) {
+        corner_->setParent(this);
+        corner_->show();
+    }
+    updateGeometries();
+}
+
+void GridView::updateGeometries()
+{
+    QTableView::updateGeometries();
+    if (!corner_)
+        return;
+    const QRect body = viewport()->geometry();
+    const int width = verticalHeader()->isHidden() ? 0 : verticalHeader()->width();
+    const int height = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->height();
+    corner_->setGeometry(body.left() - width, body.top() - height, width, height);
+    corner_->raise();
+}
+
 namespace {
 GridAccessible* accessibleGrid(GridView* view)
 {

@@ -1,4 +1,5 @@
 #pragma once
+#include <QPointer>
 #include <QTableView>
 #include <QTimer>
 
@@ -15,10 +16,15 @@ public:
     explicit GridView(QWidget* parent = nullptr);
 
     // A grid as the window shows it: cells of fixed size drawn by `delegate`
-    // on `background`, no header views, one current cell, keys that move
-    // inside it and Tab that leaves it.
+    // on `background`, no header views until it is given them, one current
+    // cell, keys that move inside it and Tab that leaves it.
     static GridView* make(QWidget* parent, QAbstractItemModel* model, QAbstractItemDelegate* delegate,
                           const QColor& background);
+
+    // Header views for the columns (`across`) and the rows (`down`), either
+    // null for none, and what fills the corner where both meet. The grid
+    // takes them; their sections are its columns and rows.
+    void setHeaders(QHeaderView* across, QHeaderView* down, QWidget* corner = nullptr);
 
     // A refill that changes the grid's size takes its current cell away, and
     // with it the keyboard's place: arrows, Space and Enter would do nothing.
@@ -28,6 +34,8 @@ public:
     void refillKeepingCurrent(const RowKey& rowKey, const ColumnKey& columnKey, Refill&& refill);
 
 protected:
+    // The corner follows the headers, over the table's own corner button.
+    void updateGeometries() override;
     // Qt's table announces the current cell by its place in the whole table;
     // this grid's children are the cells in view, so it announces that place.
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -58,6 +66,7 @@ private:
     // meanwhile move that one announcement instead of adding more.
     static constexpr int kSettleMs = 250;
     QTimer settle_;
+    QPointer<QWidget> corner_;
 };
 
 template <typename RowKey, typename ColumnKey, typename Refill>

@@ -4,7 +4,6 @@
 #include "core/work_folder.h"
 #include "ui/button_states.h"
 #include "ui/grid_models.h"
-#include "ui/frozen_headers.h"
 #include "ui/grid_view.h"
 #include "ui/group_box.h"
 #include "ui/job_bar.h"
@@ -244,8 +243,8 @@ void TMainForm::buildControls()
     devicePaint_.selection = client->palette().color(QPalette::Highlight);
     SGN = GridView::make(client, deviceModel_, new DeviceDelegate(*deviceModel_, devicePaint_, this), kWindowGrey);
     SGN->setGeometry(8, 219, 385, 129);
-    SGN->horizontalHeader()->setDefaultSectionSize(64);
-    SGN->verticalHeader()->setDefaultSectionSize(25);
+    giveDeviceCaptions(*SGN, *deviceModel_, devicePaint_, DeviceTableModel::kRowHeight);
+    SGN->verticalHeader()->setDefaultSectionSize(DeviceTableModel::kRowHeight);
     connect(SGN, &QTableView::clicked, this, &TMainForm::SGNClick);
     SGN->installEventFilter(this);
     devicesDesigned_ = SGN->geometry();
@@ -259,13 +258,12 @@ void TMainForm::buildControls()
     auto* matrixDelegate = new MatrixDelegate(*matrixModel_, matrixPaint_, this);
     SG = GridView::make(client, matrixModel_, matrixDelegate, kWindowGrey);
     SG->setGeometry(418, 75, 320, 298);
-    SG->horizontalHeader()->setDefaultSectionSize(31);
-    SG->verticalHeader()->setDefaultSectionSize(31);
+    giveMatrixHeaders(*SG, *matrixModel_, matrixPaint_);
+    SG->horizontalHeader()->setDefaultSectionSize(MatrixLayout::kCellSize);
+    SG->verticalHeader()->setDefaultSectionSize(MatrixLayout::kCellSize);
     connect(SG, &QTableView::clicked, this, &TMainForm::SGClick);
     SG->installEventFilter(this);
     matrixDesigned_ = SG->geometry();
-    frozenHeaders_ = new FrozenHeaders(SG, matrixDelegate);
-    frozenCaption_ = new FrozenHeaders(SGN, SGN->itemDelegate());
     notice_ = new LogNotice(client);
     // In the strip between the log and the device table, which holds nothing.
     jobBar = new JobBar(client);
@@ -521,12 +519,7 @@ void TMainForm::rebuildMatrix()
 {
     const auto lineKey = [this](int line) { return matrixModel_->lineKey(line); };
     SG->refillKeepingCurrent(lineKey, lineKey, [this] { matrixModel_->rebuild(); });
-    SG->setColumnWidth(MatrixLayout::kNameLine, 155);
-    SG->setColumnWidth(MatrixLayout::kPortLine, 47);
-    SG->setRowHeight(MatrixLayout::kNameLine, 154);
-    SG->setRowHeight(MatrixLayout::kPortLine, 48);
     placeGrids();
-    frozenHeaders_->refresh();
 }
 
 // Each grid has its designed size for its content, as far as the window has
@@ -539,13 +532,14 @@ void TMainForm::placeGrids()
     const int menuHeight = menuBar()->isVisible() ? menuBar()->height() : menuBar()->sizeHint().height();
     const QSize room(width(), height() - menuHeight);
     const int margin = devicesDesigned_.left();
-    const int deviceHeight = static_cast<int>(std::floor(deviceModel_->rowCount() * 26.5));
+    // The design's height for the caption row and the devices' rows.
+    const int deviceHeight = static_cast<int>(std::floor((deviceModel_->rowCount() + 1) * 26.5));
     const int deviceRoom = std::max(kLeast, room.height() - devicesDesigned_.top() - margin);
     // A scrolling device table is wider by its scroll bar, so that every column,
     // the wastebasket's too, stays in view.
     const int scrollBar = deviceHeight > deviceRoom ? SGN->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, SGN) : 0;
     SGN->resize(devicesDesigned_.width() + scrollBar, std::min(deviceHeight, deviceRoom));
-    const int side = static_cast<int>(std::floor((matrixModel_->layout().size() - 2) * 31.5 + 204));
+    const int side = MatrixLayout::designedSide(matrixModel_->layout().size());
     SG->resize(std::min(side, std::max(kLeast, room.width() - matrixDesigned_.left() - margin)),
                std::min(side, std::max(kLeast, room.height() - matrixDesigned_.top() - margin)));
 }
@@ -702,8 +696,7 @@ void TMainForm::ensureCurrentCell(QTableView* view)
 {
     if (view->currentIndex().isValid())
         return;
-    const QModelIndex first = view == SG ? matrixModel_->index(MatrixLayout::kRouterLine, MatrixLayout::kRouterLine)
-                                         : deviceModel_->index(1, 0);
+    const QModelIndex first = view->model()->index(0, 0);
     if (first.isValid())
         view->selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect);
 }

@@ -16,7 +16,6 @@
 #include <vector>
 
 class FramedGroup;
-class FrozenHeaders;
 class JobBar;
 class LogNotice;
 class HidBackend;
@@ -175,8 +174,6 @@ private:
     MatrixPaintStyle matrixPaint_;
     DevicePaintStyle devicePaint_;
     std::vector<QAction*> languageItems_;
-    FrozenHeaders* frozenHeaders_ = nullptr;
-    FrozenHeaders* frozenCaption_ = nullptr;
     LogNotice* notice_ = nullptr;
     // A focused button the router's state disabled; the log holds the focus
     // until the button is back, unless the user moves on.
