@@ -8,7 +8,10 @@
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+// windows.h's min and max macros would break std::min; mingw's headers may have said so already.
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <windows.h>
 #include <string>
 #else
