@@ -402,16 +402,22 @@ void GridAccessible::modelChange(QAccessibleTableModelChangeEvent* event)
         return;
     // Readers keep a table's size and headers until its children change (Qt's
     // bridge passes nothing of a model change on), and would go on saying a
-    // removed device's row is there: once the grid has settled, its first child
-    // is announced as new, which tells them to ask again.
+    // removed device's row is there.
+    announceChildrenChangedLater(view());
+}
+
+void GridAccessible::announceChildrenChanged(GridView* view)
+{
+    // The first child announced as new is what tells a reader the children changed.
+    QAccessibleInterface* table = view && QAccessible::isActive() ? QAccessible::queryAccessibleInterface(view) : nullptr;
+    if (QAccessibleInterface* first = table ? table->child(0) : nullptr) {
+        QAccessibleEvent created(first, QAccessible::ObjectCreated);
+        QAccessible::updateAccessibility(&created);
+    }
+}
+
+void GridAccessible::announceChildrenChangedLater(GridView* view)
+{
     QMetaObject::invokeMethod(
-        view(),
-        [grid = QPointer<GridView>(view())] {
-            QAccessibleInterface* table = grid && QAccessible::isActive() ? QAccessible::queryAccessibleInterface(grid) : nullptr;
-            if (QAccessibleInterface* first = table ? table->child(0) : nullptr) {
-                QAccessibleEvent created(first, QAccessible::ObjectCreated);
-                QAccessible::updateAccessibility(&created);
-            }
-        },
-        Qt::QueuedConnection);
+        view, [grid = QPointer<GridView>(view)] { announceChildrenChanged(grid); }, Qt::QueuedConnection);
 }

@@ -48,6 +48,12 @@ public:
     bool unselectColumn(int) override { return false; }
     void modelChange(QAccessibleTableModelChangeEvent* event) override;
 
+    // Tells readers the grid's children changed, which makes them ask its size
+    // and headers again (they keep both until told); at once, or once the grid
+    // has settled after a change of its model.
+    static void announceChildrenChanged(GridView* view);
+    static void announceChildrenChangedLater(GridView* view);
+
     // The object for a model index, and the header objects of a row or column.
     QAccessibleInterface* cellFor(const QModelIndex& index) const;
     QAccessibleInterface* header(Qt::Orientation orientation, int section) const;

@@ -149,3 +149,9 @@ void GridView::focusInEvent(QFocusEvent* event)
     QTableView::focusInEvent(event);
     settle_.start();
 }
+
+void GridView::focusOutEvent(QFocusEvent* event)
+{
+    QTableView::focusOutEvent(event);
+    GridAccessible::announceChildrenChangedLater(this);
+}

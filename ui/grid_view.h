@@ -47,6 +47,11 @@ protected:
     // current cell is announced again once the grid has taken the focus: the
     // user hears where the keys will act, not only the table's name.
     void focusInEvent(QFocusEvent* event) override;
+    // A reader takes the focus coming back before the news that the grid
+    // changed meanwhile (a device removed from a question's dialog), and would
+    // say the size it last heard: the grid tells it as the focus leaves, while
+    // the reader has time, so the size is asked anew when the focus returns.
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void announceCurrent();
