@@ -17,15 +17,33 @@ QColor gridLineColor(const QWidget* grid)
 }
 
 namespace {
-// A cell's grid lines, on its right and at its bottom, as the table draws its body's.
-void drawGridLines(QPainter& painter, const QRect& cell)
+struct HeaderCell {
+    QRect rect;  // without its grid line
+    int first;
+    int second;
+};
+
+// The cells, then their grid lines over them (on each cell's right and at its
+// bottom), as the table draws its body.
+void paintCells(QPainter& painter, const std::vector<HeaderCell>& cells, const HeaderCellPainter& paintCell,
+                const QColor& lines)
 {
-    painter.drawLine(cell.right() + 1, cell.top(), cell.right() + 1, cell.bottom() + 1);
-    painter.drawLine(cell.left(), cell.bottom() + 1, cell.right() + 1, cell.bottom() + 1);
+    for (const HeaderCell& cell : cells) {
+        painter.save();
+        paintCell(painter, cell.rect, cell.first, cell.second);
+        painter.restore();
+    }
+    painter.setPen(QPen(lines, 1));
+    for (const HeaderCell& cell : cells) {
+        const QRect& r = cell.rect;
+        painter.drawLine(r.right() + 1, r.top(), r.right() + 1, r.bottom() + 1);
+        painter.drawLine(r.left(), r.bottom() + 1, r.right() + 1, r.bottom() + 1);
+    }
 }
 } // namespace
 
-GridHeaderView::GridHeaderView(Qt::Orientation orientation, std::vector<int> depths, CellPainter paintCell, QWidget* parent)
+GridHeaderView::GridHeaderView(Qt::Orientation orientation, std::vector<int> depths, HeaderCellPainter paintCell,
+                               QWidget* parent)
     : QHeaderView(orientation, parent), depths_(std::move(depths)), paintCell_(std::move(paintCell))
 {
     setSectionsClickable(false);
@@ -59,7 +77,7 @@ void GridHeaderView::paintEvent(QPaintEvent* event)
     int last = visualIndexAt(across ? dirty.right() : dirty.bottom());
     if (last < 0)
         last = count() - 1;
-    std::vector<QRect> cells;
+    std::vector<HeaderCell> cells;
     for (int visual = first; visual <= last; ++visual) {
         const int section = logicalIndex(visual);
         if (isSectionHidden(section))
@@ -70,17 +88,11 @@ void GridHeaderView::paintEvent(QPaintEvent* event)
         for (std::size_t line = 0; line < depths_.size(); ++line) {
             const int depth = depths_[line];
             const QRect cell = across ? QRect(position, start, size - 1, depth - 1) : QRect(start, position, depth - 1, size - 1);
-            painter.save();
-            paintCell_(painter, cell, section, static_cast<int>(line));
-            painter.restore();
-            cells.push_back(cell);
+            cells.push_back({cell, section, static_cast<int>(line)});
             start += depth;
         }
     }
-    // The lines go over the cells, as the table draws them over its body.
-    painter.setPen(QPen(gridLineColor(parentWidget() ? parentWidget() : this), 1));
-    for (const QRect& cell : cells)
-        drawGridLines(painter, cell);
+    paintCells(painter, cells, paintCell_, gridLineColor(parentWidget() ? parentWidget() : this));
 }
 
 int GridHeaderView::lineAt(int across) const
@@ -111,7 +123,7 @@ bool GridHeaderView::viewportEvent(QEvent* event)
     return true;
 }
 
-GridCorner::GridCorner(std::vector<int> heights, std::vector<int> widths, CellPainter paintCell, QWidget* parent)
+GridCorner::GridCorner(std::vector<int> heights, std::vector<int> widths, HeaderCellPainter paintCell, QWidget* parent)
     : QWidget(parent), heights_(std::move(heights)), widths_(std::move(widths)), paintCell_(std::move(paintCell))
 {
     setFocusPolicy(Qt::NoFocus);
@@ -120,21 +132,16 @@ GridCorner::GridCorner(std::vector<int> heights, std::vector<int> widths, CellPa
 void GridCorner::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    std::vector<QRect> cells;
+    std::vector<HeaderCell> cells;
     int top = 0;
     for (std::size_t row = 0; row < heights_.size(); ++row) {
         int left = 0;
         for (std::size_t column = 0; column < widths_.size(); ++column) {
-            const QRect cell(left, top, widths_[column] - 1, heights_[row] - 1);
-            painter.save();
-            paintCell_(painter, cell, static_cast<int>(row), static_cast<int>(column));
-            painter.restore();
-            cells.push_back(cell);
+            cells.push_back({QRect(left, top, widths_[column] - 1, heights_[row] - 1), static_cast<int>(row),
+                             static_cast<int>(column)});
             left += widths_[column];
         }
         top += heights_[row];
     }
-    painter.setPen(QPen(gridLineColor(parentWidget() ? parentWidget() : this), 1));
-    for (const QRect& cell : cells)
-        drawGridLines(painter, cell);
+    paintCells(painter, cells, paintCell_, gridLineColor(parentWidget() ? parentWidget() : this));
 }

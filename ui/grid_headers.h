@@ -5,16 +5,19 @@
 #include <functional>
 #include <vector>
 
+// Paints one header cell, its grid line excluded: for a header view, of a
+// section on one of its header lines; for the corner, on a header row and column.
+using HeaderCellPainter = std::function<void(QPainter& painter, const QRect& cell, int first, int second)>;
+
 // A grid's header, painted as the grid paints its body: each section holds one
 // cell per header line, the lines stacked from the outer edge towards the body,
 // each cell with its 1-pixel grid line on the right and at the bottom. Qt keeps
 // it in place while the body scrolls; it takes no focus, no clicks and no sizing.
 class GridHeaderView : public QHeaderView {
 public:
-    // Paints one header cell, its grid line excluded, of `section` on header line `line`.
-    using CellPainter = std::function<void(QPainter& painter, const QRect& cell, int section, int line)>;
-
-    GridHeaderView(Qt::Orientation orientation, std::vector<int> depths, CellPainter paintCell, QWidget* parent = nullptr);
+    // `paintCell` is given the section, then the header line.
+    GridHeaderView(Qt::Orientation orientation, std::vector<int> depths, HeaderCellPainter paintCell,
+                   QWidget* parent = nullptr);
 
     // How deep the header lines are, grid lines included: its height or width.
     int depth() const;
@@ -29,16 +32,15 @@ private:
     int lineAt(int across) const;
 
     std::vector<int> depths_;
-    CellPainter paintCell_;
+    HeaderCellPainter paintCell_;
 };
 
 // Where a grid's header rows and columns meet, painted cell by cell as they
 // are: a row of cells per header row, a column per header column.
 class GridCorner : public QWidget {
 public:
-    using CellPainter = std::function<void(QPainter& painter, const QRect& cell, int rowLine, int columnLine)>;
-
-    GridCorner(std::vector<int> heights, std::vector<int> widths, CellPainter paintCell, QWidget* parent);
+    // `paintCell` is given the header row, then the header column.
+    GridCorner(std::vector<int> heights, std::vector<int> widths, HeaderCellPainter paintCell, QWidget* parent);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -46,7 +48,7 @@ protected:
 private:
     std::vector<int> heights_;
     std::vector<int> widths_;
-    CellPainter paintCell_;
+    HeaderCellPainter paintCell_;
 };
 
 // The colour of the grid lines of `grid`, as its table view draws them.

@@ -267,9 +267,8 @@ std::string DeviceTableModel::rowKey(int row) const
 
 void DeviceTableModel::colorChanged(int slot)
 {
-    const int row = slot;
-    if (slotAt(row) >= 0)
-        emit dataChanged(index(row, kColorColumn), index(row, kColorColumn));
+    if (slotAt(slot) >= 0)
+        emit dataChanged(index(slot, kColorColumn), index(slot, kColorColumn));
 }
 
 void DeviceTableModel::repaintAll()

@@ -154,13 +154,13 @@ void giveMatrixHeaders(GridView& view, const RoutingMatrixModel& model, const Ma
     using L = MatrixLayout;
     const std::vector<int> heights(L::kHeaderRowHeights.begin(), L::kHeaderRowHeights.end());
     const std::vector<int> widths(L::kHeaderColumnWidths.begin(), L::kHeaderColumnWidths.end());
-    const auto painter = [&model, &style](Qt::Orientation orientation) {
+    const auto paintHeader = [&model, &style](Qt::Orientation orientation) {
         return [&model, &style, orientation](QPainter& painter, const QRect& cell, int section, int line) {
             paintMatrixCell(painter, cell, model.headerCell(orientation, section, line), false, style);
         };
     };
-    view.setHeaders(new GridHeaderView(Qt::Horizontal, heights, painter(Qt::Horizontal)),
-                    new GridHeaderView(Qt::Vertical, widths, painter(Qt::Vertical)),
+    view.setHeaders(new GridHeaderView(Qt::Horizontal, heights, paintHeader(Qt::Horizontal)),
+                    new GridHeaderView(Qt::Vertical, widths, paintHeader(Qt::Vertical)),
                     new GridCorner(heights, widths, [&style](QPainter& painter, const QRect& cell, int row, int column) {
                         paintMatrixCell(painter, cell, RoutingMatrixModel::cornerCell(row, column), false, style);
                     }, nullptr));
