@@ -30,9 +30,10 @@ double oneRead(std::size_t edge)
 enum Fault { Honest, StrayCopy, StrayThenLost, EveryReplyTwice };
 
 struct Rig {
-    Rig(std::uint32_t latency, int blockEdge)
+    Rig(std::uint32_t latency, int blockEdge, std::size_t bytesPerReply = 63)
     {
         router.image = largestConfiguration();
+        router.bytesPerReply = bytesPerReply;
         router.clock = &clock;
         router.wait = [this](std::uint32_t ms) { clock.advance(ms); };
         router.faults.replyDelayMs = latency;
@@ -54,12 +55,12 @@ void report(benchmark::State& state, double requests, double ms, double latency,
     state.counters["x_unproven"] = latency > 0 ? ms / (reference * latency) : requests / reference;
 }
 
-void receive(benchmark::State& state)
+void receiveFrom(benchmark::State& state, std::size_t bytesPerReply)
 {
     const auto latency = static_cast<std::uint32_t>(state.range(0));
     const auto fault = static_cast<Fault>(state.range(1));
     const auto blockEdge = static_cast<int>(state.range(2));
-    Rig rig(latency, blockEdge);
+    Rig rig(latency, blockEdge, bytesPerReply);
     double requests = 0, ms = 0;
     int reads = 0;
     for (auto _ : state) {
@@ -79,8 +80,19 @@ void receive(benchmark::State& state)
         reads = rig.exchange.imageReads();
         state.SetIterationTime(ms / 1000.0);
     }
-    report(state, requests, ms, latency, oneRead(static_cast<std::size_t>(blockEdge)));
+    report(state, requests, ms, latency, bytesPerReply == 1 ? kImageSize : oneRead(static_cast<std::size_t>(blockEdge)));
     state.counters["image_reads"] = reads;
+}
+
+void receive(benchmark::State& state)
+{
+    receiveFrom(state, 63);
+}
+
+// A router that sends one byte a reply: no reply overlaps another.
+void receiveOneByte(benchmark::State& state)
+{
+    receiveFrom(state, 1);
 }
 
 void send(benchmark::State& state)
@@ -122,6 +134,13 @@ BENCHMARK(receive)
 BENCHMARK(receive)
     ->ArgNames({"ms_per_reply", "fault", "block_edge"})
     ->ArgsProduct({{50, 90, 99, 100, 101, 110, 200, 400, 600, 800, 990, 1000}, {Honest}, {0}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+BENCHMARK(receiveOneByte)
+    ->ArgNames({"ms_per_reply", "fault", "block_edge"})
+    ->ArgsProduct({{0, 2, 6, 20}, {Honest, StrayCopy}, {0}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

@@ -182,10 +182,11 @@ ConfigExchange::Outcome ConfigExchange::waitForReply(Reply expected)
     return Outcome::NoAnswer;
 }
 
-void ConfigExchange::settle(std::uint32_t since, int enough)
+int ConfigExchange::settle(std::uint32_t since, int enough)
 {
     const std::uint32_t begin = clock_.now();
     std::uint32_t lastArrival = since;
+    int arrived = 0;
     for (int i = 0; i < DeviceLink::kDiscardLimit && (enough == 0 || i < enough) && !link_.stopped(); ++i) {
         const std::uint32_t now = clock_.now();
         const std::int32_t left = static_cast<std::int32_t>(lastArrival + quiet_ - now);
@@ -197,10 +198,12 @@ void ConfigExchange::settle(std::uint32_t since, int enough)
             break;
         }
         if (n > 0) {
+            ++arrived;
             lastArrival = clock_.now();
             lengthenQuiet(lastArrival - lastReplyAt_);
         }
     }
+    return arrived;
 }
 
 // Reports that keep coming unasked mean replies come twice: each reply's copy
@@ -232,10 +235,18 @@ ConfigExchange::Outcome ConfigExchange::readPass(std::uint8_t* into, std::size_t
     // replies there (at the edge of a block of its own), and no request that
     // starts before it can get further.
     bool atEdge = false;
-    while (offset < kImageSize) {
+    // One-byte replies have no overlap of their own to be caught by. In a read
+    // with overlaps, each such byte is asked again by the next request and must
+    // come back the same; taken as the answer to the wrong request, it shows
+    // there (or equals the byte it stands for). The last one is asked again too.
+    bool byteUnconfirmed = false;
+    bool singleBytesOnly = true;  // every reply brought one byte: a router that sends no more
+    while (offset < kImageSize || (overlap > 0 && byteUnconfirmed)) {
         // Each request starts inside what the last reply brought, never more than
         // half of it back: a router that sends few bytes a reply still gets on.
-        const std::size_t shared = atEdge ? 0 : std::min({overlap, offset, lastTaken_ / 2});
+        // After a one-byte reply it starts on that byte.
+        const std::size_t shared =
+            atEdge ? 0 : std::min({overlap, offset, std::max<std::size_t>(1, lastTaken_ / 2)});
         const std::size_t asked = offset - shared;
         const auto length = static_cast<std::uint8_t>(ConfigRequest::encodeHeader(request_.data(), ConfigRequest::kRead, asked));
         if (!request(length))
@@ -268,12 +279,15 @@ ConfigExchange::Outcome ConfigExchange::readPass(std::uint8_t* into, std::size_t
                 offset += carried - shared;
                 lastTaken_ = carried;
                 atEdge = false;
+                byteUnconfirmed = carried == 1 && shared == 0;
+                singleBytesOnly = singleBytesOnly && carried == 1;
                 moved(offset);
             } else {
                 // Every byte it carried agreed with this read, so the router is
                 // answering truly; the next request starts where this read stands,
                 // and any reply to it brings a new byte, so this cannot repeat.
                 atEdge = true;
+                byteUnconfirmed = false;
             }
             failures = 0;
             if (care != Care::None)
@@ -287,6 +301,16 @@ ConfigExchange::Outcome ConfigExchange::readPass(std::uint8_t* into, std::size_t
             failure_.bytesMoved = offset;
             return Outcome::NoAnswer;
         }
+    }
+    // A read of single bytes that took a stray copy for an answer is one request
+    // behind to its end, and the answer to its last request is still on its
+    // way: it must spoil this read, not open the next one.
+    if (singleBytesOnly) {
+        lengthenQuiet(slowestReply_);
+        if (settle(lastReplyAt_) > 0)
+            spoiled_ = true;
+        if (linkFailed_)
+            return Outcome::LinkLost;
     }
     return Outcome::Done;
 }

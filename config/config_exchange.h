@@ -122,7 +122,8 @@ private:
     void wrongAck(std::size_t acknowledged);
     // Waits until nothing has arrived for quiet_ milliseconds since `since`,
     // dropping what arrives; with `enough`, no longer than until that many arrived.
-    void settle(std::uint32_t since, int enough = 0);
+    // Returns how many arrived.
+    int settle(std::uint32_t since, int enough = 0);
     void lengthenQuiet(std::uint32_t lag);
     std::uint32_t tryWait() const;
 

@@ -64,13 +64,14 @@ TEST_F(ExchangeTest, ReceiveTakesWhateverCountTheRouterSendsAndReadsTwice)
         EXPECT_EQ(exchange.imageReads(), 2);
         const std::size_t first = (kImageSize + perReply - 1) / perReply;
         const std::size_t step = perReply > 1 ? perReply - 1 : 1;
-        const std::size_t second = perReply > 1 ? 1 + (kImageSize - perReply + step - 1) / step : kImageSize;
+        // A single byte overlaps nothing: the second read asks for each one twice.
+        const std::size_t second = perReply > 1 ? 1 + (kImageSize - perReply + step - 1) / step : 2 * kImageSize;
         const std::vector<int> offsets = readOffsets();
         ASSERT_EQ(offsets.size(), first + second);
         for (std::size_t i = 0; i < first; ++i)
             ASSERT_EQ(offsets[i], static_cast<int>(i * perReply)) << i;
         for (std::size_t i = 0; i < second; ++i)
-            ASSERT_EQ(offsets[first + i], static_cast<int>(i * step)) << i;
+            ASSERT_EQ(offsets[first + i], static_cast<int>(perReply > 1 ? i * step : i / 2)) << i;
         if (perReply == 32) {
             // The first read is exactly 128 requests, 0x0000 ... 0x0FE0.
             const auto& last = router.written[127];
@@ -268,7 +269,7 @@ TEST_F(ExchangeTest, ReceiveEndsWithTheRoutersImageOrChangesNothing)
         int changeAfterReads;
         bool received;
     };
-    const std::array<Case, 14> cases = {{
+    const std::array<Case, 19> cases = {{
         {"a stray copy, then a lost reply", 63, 20, 10, 5, 30, -1, true},
         {"a stray copy, then a lost reply, 32-byte replies", 32, 20, 10, 5, 60, -1, true},
         {"a stray copy overtaking the next reply", 63, 20, 10, 30, -1, -1, true},
@@ -283,6 +284,13 @@ TEST_F(ExchangeTest, ReceiveEndsWithTheRoutersImageOrChangesNothing)
         {"changed between the reads", 63, 2, -1, 0, -1, 66, true},
         {"changed, with a stray copy", 63, 20, 5, 5, 50, 30, true},
         {"one-byte replies, a stray copy then a lost reply", 1, 0, 100, 0, 2000, -1, true},
+        // One byte a reply leaves no overlap to catch a stray copy by, and every
+        // read splits the image alike: a read shifted by one repeats itself.
+        {"one-byte replies at 6 ms, a stray copy of reply 80", 1, 6, 80, 1, -1, -1, true},
+        {"one-byte replies at 6 ms, a stray copy of reply 2000", 1, 6, 2000, 3, -1, -1, true},
+        {"one-byte replies at 120 ms, a stray copy of reply 80", 1, 120, 80, 1, -1, -1, true},
+        {"one-byte replies at 6 ms, a stray copy of a confirming read's reply", 1, 6, 4200, 2, -1, -1, true},
+        {"one-byte replies at 6 ms, a stray copy of the first read's last reply", 1, 6, 4095, 1, -1, -1, true},
     }};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
