@@ -46,6 +46,9 @@ void Session::publish()
 
 void Session::announceLink(bool open)
 {
+    // A marker read before the link closed tells of a router that is gone.
+    if (!open)
+        routesModeSeen_ = false;
     view_.logMessage(open ? Msg::Connected : Msg::Offline);
     status_.exchangeReady = open;
     publish();
@@ -92,7 +95,9 @@ void Session::tick()
         publish();
         return;
     }
-    if (routesModeSeen_) {
+    if (routesModeSeen_ && !connection_.isOpen()) {
+        routesModeSeen_ = false;
+    } else if (routesModeSeen_) {
         routesModeSeen_ = false;
         view_.logMessage(Msg::RoutesMode);
         status_.mode = RouterMode::Routes;
@@ -413,11 +418,21 @@ void Session::exchangeEnded(ExchangeWorker::Result& result)
     // back does so first, and a screen reader then speaks the outcome after
     // the focus instead of dropping it under it.
     publish();
-    if (result.routesMarkers > 0)
-        routesModeSeen();
     exchangeFailure_ = result.failure;
     const ConfigExchange::Outcome outcome = result.outcome;
+    const bool markerOwed = result.routesMarkers > 0;
     exchangeResult_ = std::move(result);
+    reportExchange(outcome, sending);
+    // The routing firmware's answer to the connect's question, which the
+    // exchange collected on its way, tells of the router only if the exchange
+    // left it answering on an open link: a router that went away or fell
+    // silent waits for the user to connect again.
+    if (markerOwed && connection_.isOpen() && status_.exchangeReady)
+        routesModeSeen();
+}
+
+void Session::reportExchange(ConfigExchange::Outcome outcome, bool sending)
+{
     // A caller with its own image words a cancel itself: nothing on screen was meant.
     if (outcome == ConfigExchange::Outcome::Cancelled && !exchangeForDocument_)
         return;

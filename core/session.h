@@ -124,6 +124,8 @@ private:
     // The tick's part while the exchange runs, and while the router falls quiet after it.
     void followExchange();
     void exchangeEnded(ExchangeWorker::Result& result);
+    // Says how the exchange ended and takes in what it received or sent.
+    void reportExchange(ConfigExchange::Outcome outcome, bool sending);
     // Starts the exchange for a caller with its own image and ticks until it ends.
     ExchangeOutcome runExchange(ExchangeWorker::Kind kind, const ConfigImage& image, const ExchangeProgress& progress,
                                 const std::atomic<bool>* interrupted);

@@ -273,3 +273,71 @@ TEST_F(JobTest, TheFocusWaitsAlsoWhileAnotherWindowIsActive)
     ASSERT_TRUE(form->botonRecibir->isEnabled());
     EXPECT_EQ(form->focusWidget(), form->botonRecibir);
 }
+
+// A router that answers one byte a reply, a little late, and sends one of its
+// replies twice: Recibir ends with the router's own image on screen and in
+// last.qorv, never with every byte shifted by the copy.
+TEST_F(JobTest, OneByteRouterWithAStrayCopyIsReceivedAsItIs)
+{
+    for (std::uint32_t latency : {6u, 120u}) {
+        SCOPED_TRACE(testing::Message() << latency << " ms a reply");
+        router.clock = &clock;
+        router.wait = [this](std::uint32_t ms) { clock.advance(ms); };
+        router.bytesPerReply = 1;
+        router.faults = SimFaults{};
+        router.faults.replyDelayMs = latency;
+        ASSERT_NO_FATAL_FAILURE(startAtFirstControl(keysAndSynth()));
+        router.faults.strayCopyOf = router.routesReplies() + 80;
+        router.faults.strayLagMs = 1;
+
+        press(Qt::Key_R, Qt::ControlModifier);
+        finishJob();
+        EXPECT_EQ(logLines().back(), QString::fromUtf8("Configuración recibida"));
+        EXPECT_EQ(form->session().image(), router.image);
+        EXPECT_EQ(lastFile(), QByteArray(reinterpret_cast<const char*>(router.image.rawBytes()), kImageSize));
+        form.reset();
+    }
+}
+
+// Conectar, and Recibir before the router's answer to the connect's question
+// was read; the router is then pulled out, or falls silent, during the
+// receive. The answer the receive collected on its way must not bring the
+// exchange back: Recibir and Enviar stay disabled until the user connects again.
+TEST_F(JobTest, AnAnswerOwedToConectarDoesNotReviveAGoneRouter)
+{
+    struct Case {
+        const char* name;
+        bool unplug;
+    };
+    for (const Case& c : {Case{"pulled out", true}, Case{"silent", false}}) {
+        SCOPED_TRACE(c.name);
+        router.plugIn();
+        router.faults = SimFaults{};
+        router.clock = &clock;
+        router.wait = [this](std::uint32_t ms) { clock.advance(ms); };
+        router.faults.replyDelayMs = 20;
+        ASSERT_NO_FATAL_FAILURE(startAtFirstControl(keysAndSynth()));
+        tick(100);  // the start's own question answered
+
+        press(Qt::Key_Space);  // Conectar
+        tick();                // its question goes out; the answer is 20 ms away
+        ASSERT_FALSE(log().endsWith(QStringLiteral("QORV en modo rutas"))) << "not heard yet";
+        const QStringList before = logLines();
+        if (c.unplug)
+            router.faults.unplugAfter = 40;
+        else
+            router.faults.answersLeft = 40;
+        press(Qt::Key_R, Qt::ControlModifier);
+        finishJob();
+        tick(200);
+
+        const QStringList after = logLines().mid(before.size());
+        EXPECT_TRUE(after.contains(QStringLiteral("QORV desconectado"))) << after.join('|').toStdString();
+        EXPECT_FALSE(after.contains(QStringLiteral("QORV en modo rutas"))) << after.join('|').toStdString();
+        EXPECT_EQ(logLines().back().toStdString(), "QORV desconectado");
+        EXPECT_FALSE(form->botonRecibir->isEnabled());
+        EXPECT_FALSE(form->botonEnviar->isEnabled());
+        EXPECT_EQ(form->session().image(), keysAndSynth()) << "nothing received";
+        form.reset();
+    }
+}
