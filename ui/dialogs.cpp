@@ -40,10 +40,26 @@ std::optional<QColor> QtDialogs::pickColor(QWidget* parent, const QColor& initia
 
 bool QtDialogs::askYesNo(QWidget* parent, const QString& title, const QString& text, DefaultAnswer answer)
 {
+    return askYesNoThen(parent, title, text, answer, [] {});
+}
+
+bool QtDialogs::askYesNoThen(QWidget* parent, const QString& title, const QString& text, DefaultAnswer answer,
+                             const std::function<void()>& change)
+{
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(answer == DefaultAnswer::Yes ? QMessageBox::Yes : QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    // The box is hidden, and the desktop gives the window its focus back through
+    // the event loop, which may run once more before exec() returns: the change
+    // is made here, before the loop runs again.
+    bool yes = false;
+    QObject::connect(&box, &QDialog::finished, [&](int result) {
+        yes = result == QMessageBox::Yes;
+        if (yes)
+            change();
+    });
+    box.exec();
+    return yes;
 }
 
 void QtDialogs::showError(QWidget* parent, const QString& text)

@@ -2,6 +2,7 @@
 #include <QColor>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -18,6 +19,17 @@ public:
     virtual std::optional<QString> saveFile(QWidget* parent, const QString& folder) = 0;
     virtual std::optional<QColor> pickColor(QWidget* parent, const QColor& initial) = 0;
     virtual bool askYesNo(QWidget* parent, const QString& title, const QString& text, DefaultAnswer answer) = 0;
+    // Asks, and on Yes does `change` as the question closes, before the window
+    // has the focus back: a screen reader then hears the window as `change`
+    // left it with the focus, never as it was before. True when it was done.
+    virtual bool askYesNoThen(QWidget* parent, const QString& title, const QString& text, DefaultAnswer answer,
+                              const std::function<void()>& change)
+    {
+        if (!askYesNo(parent, title, text, answer))
+            return false;
+        change();
+        return true;
+    }
     virtual void showError(QWidget* parent, const QString& text) = 0;
 };
 
@@ -27,6 +39,8 @@ public:
     std::optional<QString> saveFile(QWidget* parent, const QString& folder) override;
     std::optional<QColor> pickColor(QWidget* parent, const QColor& initial) override;
     bool askYesNo(QWidget* parent, const QString& title, const QString& text, DefaultAnswer answer) override;
+    bool askYesNoThen(QWidget* parent, const QString& title, const QString& text, DefaultAnswer answer,
+                      const std::function<void()>& change) override;
     void showError(QWidget* parent, const QString& text) override;
 };
 

@@ -263,13 +263,13 @@ GridAccessible::Span GridAccessible::inView() const
 // what its columns are.
 bool GridAccessible::onlyHeaders() const
 {
-    return rowCount() == 0 && shownHeader(view(), Qt::Horizontal);
+    return rows() == 0 && shownHeader(view(), Qt::Horizontal);
 }
 
 int GridAccessible::childCount() const
 {
     if (onlyHeaders())
-        return columnCount();
+        return columns();
     const Span span = inView();
     return span.width() * span.height();
 }
@@ -287,7 +287,7 @@ QAccessibleInterface* GridAccessible::child(int index) const
 int GridAccessible::indexOfChild(const QAccessibleInterface* child) const
 {
     if (onlyHeaders()) {
-        for (int column = 0; column < columnCount(); ++column) {
+        for (int column = 0; column < columns(); ++column) {
             if (header(Qt::Horizontal, column) == child)
                 return column;
         }
@@ -324,7 +324,7 @@ QAccessibleInterface* GridAccessible::header(Qt::Orientation orientation, int se
 {
     const bool across = orientation == Qt::Horizontal;
     // A grid with no column header view has no column headers, and with no row header view no row headers.
-    if (section < 0 || section >= (across ? columnCount() : rowCount()) || !shownHeader(view(), orientation))
+    if (section < 0 || section >= (across ? columns() : rows()) || !shownHeader(view(), orientation))
         return nullptr;
     const quint64 at = key(across ? -1 : section, across ? section : -1);
     const auto found = headers_.constFind(at);
@@ -344,7 +344,7 @@ void* GridAccessible::interface_cast(QAccessible::InterfaceType type)
 
 QAccessibleInterface* GridAccessible::cellAt(int row, int column) const
 {
-    if (row < 0 || column < 0 || row >= rowCount() || column >= columnCount())
+    if (row < 0 || column < 0 || row >= rows() || column >= columns())
         return nullptr;
     const auto found = cells_.constFind(key(row, column));
     if (found != cells_.constEnd())
@@ -380,14 +380,27 @@ QString GridAccessible::rowDescription(int row) const
     return headerName(view()->model(), row, Qt::Vertical);
 }
 
-int GridAccessible::columnCount() const
+int GridAccessible::columns() const
 {
     return view()->model() ? view()->model()->columnCount() : 0;
 }
 
-int GridAccessible::rowCount() const
+int GridAccessible::rows() const
 {
     return view()->model() ? view()->model()->rowCount() : 0;
+}
+
+// Asked by a reader that presents the table itself: its size is said then.
+int GridAccessible::columnCount() const
+{
+    view()->readerTookTable();
+    return columns();
+}
+
+int GridAccessible::rowCount() const
+{
+    view()->readerTookTable();
+    return rows();
 }
 
 void GridAccessible::modelChange(QAccessibleTableModelChangeEvent* event)
@@ -403,7 +416,13 @@ void GridAccessible::modelChange(QAccessibleTableModelChangeEvent* event)
     // Readers keep a table's size and headers until its children change (Qt's
     // bridge passes nothing of a model change on), and would go on saying a
     // removed device's row is there.
-    announceChildrenChangedLater(view());
+    view()->shapeChanged();
+}
+
+void GridAccessible::renew(GridView* view)
+{
+    if (QAccessibleInterface* table = QAccessible::isActive() ? QAccessible::queryAccessibleInterface(view) : nullptr)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(table));
 }
 
 void GridAccessible::announceChildrenChanged(GridView* view)
@@ -416,8 +435,3 @@ void GridAccessible::announceChildrenChanged(GridView* view)
     }
 }
 
-void GridAccessible::announceChildrenChangedLater(GridView* view)
-{
-    QMetaObject::invokeMethod(
-        view, [grid = QPointer<GridView>(view)] { announceChildrenChanged(grid); }, Qt::QueuedConnection);
-}

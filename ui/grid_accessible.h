@@ -49,10 +49,11 @@ public:
     void modelChange(QAccessibleTableModelChangeEvent* event) override;
 
     // Tells readers the grid's children changed, which makes them ask its size
-    // and headers again (they keep both until told); at once, or once the grid
-    // has settled after a change of its model.
+    // and headers again (they keep both until told).
     static void announceChildrenChanged(GridView* view);
-    static void announceChildrenChangedLater(GridView* view);
+    // Drops the grid's object and everything built under it: the next reader
+    // to ask is given a new one, of which it has kept nothing.
+    static void renew(GridView* view);
 
     // The object for a model index, and the header objects of a row or column.
     QAccessibleInterface* cellFor(const QModelIndex& index) const;
@@ -66,6 +67,9 @@ private:
     };
     Span inView() const;
     bool onlyHeaders() const;
+    // The size, for this object's own use; rowCount() and columnCount() are a reader's.
+    int rows() const;
+    int columns() const;
     GridView* view() const;
     void forgetCells();
 

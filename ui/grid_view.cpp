@@ -17,7 +17,7 @@ GridView::GridView(QWidget* parent) : QTableView(parent)
     (void)installed;
     settle_.setSingleShot(true);
     settle_.setInterval(kSettleMs);
-    connect(&settle_, &QTimer::timeout, this, &GridView::announceCurrent);
+    connect(&settle_, &QTimer::timeout, this, &GridView::settled);
 }
 
 GridView* GridView::make(QWidget* parent, QAbstractItemModel* model, QAbstractItemDelegate* delegate,
@@ -146,12 +146,47 @@ void GridView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottom
 
 void GridView::focusInEvent(QFocusEvent* event)
 {
+    // Qt announces the focus after this handler, of the object it asks for then.
+    tableUnheard_ = staleForReaders_;
+    if (staleForReaders_) {
+        staleForReaders_ = false;
+        GridAccessible::renew(this);
+    }
     QTableView::focusInEvent(event);
     settle_.start();
 }
 
-void GridView::focusOutEvent(QFocusEvent* event)
+void GridView::settled()
 {
-    QTableView::focusOutEvent(event);
-    GridAccessible::announceChildrenChangedLater(this);
+    // A reader slower than the window may have put itself on the table as it
+    // took the focus back from a window that is gone, without presenting it
+    // (Orca does): it is given the table once more, as a new object, and the
+    // current cell once it has taken that in.
+    if (std::exchange(tableUnheard_, false) && QAccessible::isActive() && hasFocus()) {
+        GridAccessible::renew(this);
+        QAccessibleEvent event(this, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+        settle_.start();
+        return;
+    }
+    announceCurrent();
+}
+
+void GridView::readerTookTable()
+{
+    if (!settle_.isActive())
+        return;
+    settle_.stop();
+    tableUnheard_ = false;
+    // Not while the reader's question is being answered.
+    QMetaObject::invokeMethod(this, &GridView::announceCurrent, Qt::QueuedConnection);
+}
+
+void GridView::shapeChanged()
+{
+    if (!hasFocus())
+        staleForReaders_ = true;
+    QMetaObject::invokeMethod(
+        this, [grid = QPointer<GridView>(this)] { GridAccessible::announceChildrenChanged(grid); },
+        Qt::QueuedConnection);
 }

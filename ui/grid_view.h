@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 // A grid whose cells a screen reader is given only as it asks for them: its
 // children are the cells in view, any other is built when named by row and
@@ -33,6 +34,17 @@ public:
     template <typename RowKey, typename ColumnKey, typename Refill>
     void refillKeepingCurrent(const RowKey& rowKey, const ColumnKey& columnKey, Refill&& refill);
 
+    // Readers keep a table's size and headers until told its children changed,
+    // which a change of the grid's rows or columns tells once the grid has
+    // settled. Orca 48 takes the news in only after any focus it has queued
+    // beside it, and would say the old size as the focus comes back to a grid
+    // that changed meanwhile (a device removed through its question): such a
+    // grid is a new object to readers when the focus comes, with nothing kept.
+    void shapeChanged();
+    // A reader asked the table's size: it is presenting the table, and the
+    // current cell can be told without hiding it.
+    void readerTookTable();
+
 protected:
     // The corner follows the headers, over the table's own corner button.
     void updateGeometries() override;
@@ -47,14 +59,10 @@ protected:
     // current cell is announced again once the grid has taken the focus: the
     // user hears where the keys will act, not only the table's name.
     void focusInEvent(QFocusEvent* event) override;
-    // A reader takes the focus coming back before the news that the grid
-    // changed meanwhile (a device removed from a question's dialog), and would
-    // say the size it last heard: the grid tells it as the focus leaves, while
-    // the reader has time, so the size is asked anew when the focus returns.
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void announceCurrent();
+    void settled();
     template <typename KeyOf>
     static int nearestLine(int count, int was, const std::string& key, const KeyOf& keyOf)
     {
@@ -66,11 +74,15 @@ private:
     }
 
     // Screen readers collapse a burst of focus changes into its last one: a
-    // cell announced in the same breath as its table hides the table's name.
-    // The cell is told once the reader has taken the table in; keys pressed
-    // meanwhile move that one announcement instead of adding more.
-    static constexpr int kSettleMs = 250;
+    // cell announced before the reader has taken its table in hides the
+    // table's name and size, and a busy reader takes its time. The cell is
+    // told once the reader asks the table's size (readerTookTable), or after
+    // kSettleMs for one that never asks; keys pressed meanwhile move that one
+    // announcement instead of adding more.
+    static constexpr int kSettleMs = 1500;
     QTimer settle_;
+    bool staleForReaders_ = false;  // rows or columns changed while the focus was elsewhere
+    bool tableUnheard_ = false;     // it came back to such a grid; no reader has asked its size since
     QPointer<QWidget> corner_;
 };
 

@@ -579,10 +579,9 @@ void TMainForm::SGNClick(const QModelIndex& index)
     } else if (index.column() == DeviceTableModel::kRemoveColumn && editable_) {
         const QString name = deviceModel_->cell(index.row(), DeviceTableModel::kNameColumn).text;
         const UiLanguage language = session_->preferences().language();
-        if (!options_.dialogs->askYesNo(this, uiText(Text::RemoveTitle, language),
-                                        uiText(Text::RemoveQuestion, language).arg(name), DefaultAnswer::Yes))
-            return;
-        session_->document().removeDevice(slot, {EditKind::RemoveDevice, name, {}});
+        options_.dialogs->askYesNoThen(this, uiText(Text::RemoveTitle, language),
+                                       uiText(Text::RemoveQuestion, language).arg(name), DefaultAnswer::Yes,
+                                       [&] { session_->document().removeDevice(slot, {EditKind::RemoveDevice, name, {}}); });
     }
 }
 
