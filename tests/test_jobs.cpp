@@ -291,7 +291,14 @@ TEST_F(JobTest, OneByteRouterWithAStrayCopyIsReceivedAsItIs)
         router.faults.strayLagMs = 1;
 
         press(Qt::Key_R, Qt::ControlModifier);
-        finishJob();
+        // 12288 requests, each waited for by thousands of reads: minutes under the sanitizers.
+        ASSERT_TRUE(tickUntilJobEnds(
+            form->session(),
+            [this] {
+                tick();
+                QCoreApplication::processEvents();
+            },
+            std::chrono::minutes(5)));
         EXPECT_EQ(logLines().back(), QString::fromUtf8("Configuración recibida"));
         EXPECT_EQ(form->session().image(), router.image);
         EXPECT_EQ(lastFile(), QByteArray(reinterpret_cast<const char*>(router.image.rawBytes()), kImageSize));
